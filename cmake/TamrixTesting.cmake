@@ -1,0 +1,31 @@
+# tamrix_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s])
+# Builds one GoogleTest program with the launcher's resources (manifest, icon 129) and runs it
+# through Wine as one CTest test.
+function(tamrix_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:tamrix_resources>)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tamrix_test_support GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "TAMRIX_BUILD_DIR=${CMAKE_BINARY_DIR};TAMRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# tamrix_add_program(NAME SOURCES ...): a helper program of the tests (stand-in, child process).
+function(tamrix_add_program name)
+  cmake_parse_arguments(P "GUI" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  if(P_GUI)
+    add_executable(${name} WIN32 ${P_SOURCES} $<TARGET_OBJECTS:tamrix_resources>)
+  else()
+    add_executable(${name} ${P_SOURCES} $<TARGET_OBJECTS:tamrix_resources>)
+  endif()
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  target_link_options(${name} PRIVATE -municode)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  if(P_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${P_OUTPUT_NAME})
+  endif()
+endfunction()

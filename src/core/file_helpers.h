@@ -1,0 +1,29 @@
+// Folder, path and environment helpers used by every part. Paths go to the wide Win32 file
+// functions as they are: nothing here normalises separators or checks lengths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace TXLogger {
+class Logger;
+}
+
+// Appends the bare names of the non-folder entries matching pattern; false when nothing matches.
+bool listFiles(const std::wstring& pattern, std::vector<std::wstring>& names);
+std::wstring tempPath();
+// A temporary folder whose path is pure ASCII, ending in a separator; nothing is created.
+std::wstring safeTempPath();
+// Empty when the shell cannot tell the folder.
+std::wstring userProfileFolder(bool shortPath);
+std::wstring localAppDataFolder();
+// False (value untouched) when the variable does not exist.
+bool getEnvironmentVariable(const std::wstring& name, std::wstring& value);
+std::wstring parentDirectory(const std::wstring& path);
+// Creates the folder and every missing folder above it; true when it exists afterwards.
+bool createDirectories(std::wstring path);
+bool fileExists(const std::wstring& path);
+// Creates parent\name, or parent\name_1 .. parent\name_24 when taken; throws the int 4 after 25 failures.
+std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name);
+// Deletes a folder tree, logging the first failure. Links inside are removed, never followed.
+bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger);

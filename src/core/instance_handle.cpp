@@ -1,0 +1,3 @@
+#include "core/instance_handle.h"
+
+HINSTANCE instanceHandle = nullptr;

@@ -1,0 +1,39 @@
+// The run's log file: one flushed line per message, each behind a "%H:%M:%S " time stamp.
+#pragma once
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace TXLogger {
+
+class Logger {
+public:
+    using Writer = std::function<void(std::ostream&)>;
+
+    // A logger without a file: every line is dropped.
+    Logger();
+    // Creates or empties the file, shared for reading and writing but not for deletion,
+    // and writes the "Program started at " line. A file that does not open drops every line.
+    explicit Logger(const std::wstring& path);
+    ~Logger();
+
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // Runs the writer on an empty narrow stream and writes its text as one line.
+    void log(Writer writer);
+    void writeLine(const std::string& message);
+    // Closes the file early, as the destructor would; later lines are dropped.
+    void close();
+
+    bool isOpen() const;
+
+    std::wstring path;
+
+private:
+    std::ofstream stream;
+};
+
+}  // namespace TXLogger

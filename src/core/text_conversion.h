@@ -1,0 +1,9 @@
+// Conversions between the launcher's wide strings, the UTF-8 of the log and the ANSI code page.
+#pragma once
+
+#include <string>
+
+// UTF-8 form of a wide text; empty when the conversion fails.
+std::string toUtf8(const std::wstring& text);
+// A narrow text of the ANSI code page as a wide text, ending at its first zero.
+std::wstring toWide(const std::string& text);
