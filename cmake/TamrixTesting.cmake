@@ -1,8 +1,10 @@
-# tamrix_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s])
+# tamrix_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s] [LOCKS name...] [DEPENDS target...])
 # Builds one GoogleTest program with the launcher's resources (manifest, icon 129) and runs it
-# through Wine as one CTest test.
+# through Wine as one CTest test. LOCKS names shared state of the Wine prefix that the test
+# changes (for example "registry", "desktop"), so that CTest never runs two such tests at once.
+# DEPENDS names programs (stand-ins, the launcher) that must be built before the test runs.
 function(tamrix_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
   add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:tamrix_resources>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} tamrix_test_support GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
@@ -12,6 +14,12 @@ function(tamrix_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "TAMRIX_BUILD_DIR=${CMAKE_BINARY_DIR};TAMRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
+  endif()
 endfunction()
 
 # tamrix_add_program(NAME SOURCES ...): a helper program of the tests (stand-in, child process).

@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 TAMRIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-TAMRIX_BUILD="$TAMRIX_ROOT/build/mingw"
+# TAMRIX_BUILD_DIR lets several work trees of one checkout build side by side.
+TAMRIX_BUILD="${TAMRIX_BUILD_DIR:-$TAMRIX_ROOT/build/mingw}"
 TAMRIX_DEPS="$TAMRIX_ROOT/build/deps"
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
