@@ -1,0 +1,19 @@
+// Unpacks one ".isa" archive (an xz stream holding a tar stream) into a folder, through a
+// temporary ".tar" beside the extracted files.
+#pragma once
+
+#include <string>
+
+namespace TXLogger {
+class Logger;
+}
+class KwErrorProvider;
+
+namespace isahandler {
+
+// Unpacks srcDir\name into destDir and removes the temporary destDir\<name>.tar. Returns only
+// when every entry was written; every failure is reported through errors (never returns).
+void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wstring& destDir,
+            TXLogger::Logger& logger, KwErrorProvider& errors);
+
+}  // namespace isahandler

@@ -1,0 +1,9 @@
+// Decodes the first xz stream of one open file into another, 512 bytes at a time.
+#pragma once
+
+#include <cstdio>
+
+// Returns 0 when the whole first stream was decoded and written, 1 otherwise. Takes over out:
+// closes it once its final write succeeded, whatever the decoder said; the caller closes in.
+// Uses program-wide buffers: never run two at once.
+int decompressXzFile(std::FILE* in, std::FILE* out);
