@@ -9,11 +9,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Started from a downloads folder: never load a DLL planted beside the launcher.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
-    LauncherOptions options;
-    TokenList arguments = parseLauncherOptions(GetCommandLineW(), options);
+    // Windows made from here on take the instance handle from this program-wide slot.
     instanceHandle = instance;
 
-    if (const int profile = checkProfilePath(); profile != 0) return profile;
+    LauncherOptions options;
+    TokenList arguments = parseLauncherOptions(GetCommandLineW(), options);
+
+    if (const int profile = checkProfilePath(); profile != tamrix::exitcode::success) return profile;
 
     wchar_t modulePath[2048];
     if (GetModuleFileNameW(nullptr, modulePath, 2048) == 0) {
@@ -21,6 +23,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return tamrix::exitcode::failure;
     }
 
+    // Window class registration goes here (ends the process with 1 when it fails).
+
+    // Help window goes here, when options.helpRequested(); it returns only when it cannot be built.
+
     appendPassedOnOptions(options, arguments);
+
+    // Launch driver call goes here: its result, with instance, arguments, options.tmpdir,
+    // options.prefsdir, options.sValue, options.guiEnabled(), options.autoModify, options.ask.
     return tamrix::exitcode::success;
 }

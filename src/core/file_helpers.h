@@ -23,6 +23,8 @@ std::wstring parentDirectory(const std::wstring& path);
 // Creates the folder and every missing folder above it; true when it exists afterwards.
 bool createDirectories(std::wstring path);
 bool fileExists(const std::wstring& path);
+// True when GetFileAttributesW reports the folder attribute.
+bool folderExists(const std::wstring& path);
 // Creates parent\name, or parent\name_1 .. parent\name_24 when taken; throws the int 4 after 25 failures.
 std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name);
 // Deletes a folder tree, logging the first failure. Links inside are removed, never followed.

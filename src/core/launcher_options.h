@@ -33,4 +33,7 @@ void appendPassedOnOptions(const LauncherOptions& options, TokenList& arguments)
 
 // 0 when the user profile folder may be used, else 4 after its message box.
 int checkProfilePath();
+// The rule itself, on a given profile path: "!" is tested before "#", at most one box.
+int checkProfilePath(const std::wstring& profile);
+// MessageBoxW without owner, caption "TAMRIX Error", error icon, one OK button.
 void showErrorBox(const std::wstring& text);

@@ -1,0 +1,218 @@
+// Folder, path and environment helpers shared by every part of the launcher.
+#include "core/file_helpers.h"
+
+#include "core/logger.h"
+#include "core/text_conversion.h"
+#include "core/win_handles.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <stack>
+#include <vector>
+
+namespace {
+
+bool isAscii(const std::wstring& text) {
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c <= 127; });
+}
+
+bool endsWithSeparator(const std::wstring& path) {
+    return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
+}
+
+std::wstring untilFirstZero(const wchar_t* text) { return std::wstring(text); }
+
+std::wstring shellFolder(int csidl) {
+    wchar_t buffer[MAX_PATH] = {};
+    // A folder the shell cannot tell is an empty text, never a stale buffer.
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer))) return {};
+    return untilFirstZero(buffer);
+}
+
+std::wstring shortPathOf(const std::wstring& path) {
+    const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::vector<wchar_t> buffer(size + 1, L'\0');
+    if (GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size())) == 0) return path;
+    return untilFirstZero(buffer.data());
+}
+
+enum class MakeResult { Done, ParentMissing, Failed };
+
+MakeResult makeFolder(const std::wstring& path) {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return MakeResult::Done;
+    switch (GetLastError()) {
+        case ERROR_ALREADY_EXISTS:
+            return MakeResult::Done;
+        case ERROR_PATH_NOT_FOUND:
+            return MakeResult::ParentMissing;
+        default:
+            return MakeResult::Failed;
+    }
+}
+
+void logPathError(TXLogger::Logger& logger, const char* what, const std::wstring& path) {
+    logger.log([&](std::ostream& out) { out << what << toUtf8(path); });
+}
+
+// A junction or symbolic link is removed as the entry it is: its target lies outside the tree.
+bool removeLinkEntry(const std::wstring& path, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
+                                                   : DeleteFileW(path.c_str()) != 0;
+}
+
+}  // namespace
+
+bool listFiles(const std::wstring& pattern, std::vector<std::wstring>& names) {
+    WIN32_FIND_DATAW data;
+    tamrix::UniqueFind find(FindFirstFileW(pattern.c_str(), &data));
+    if (!find) return false;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(data.cFileName);
+    } while (FindNextFileW(find.get(), &data));
+    return true;
+}
+
+std::wstring tempPath() {
+    const DWORD size = GetTempPathW(0, nullptr);
+    if (size == 0) return {};
+    std::vector<wchar_t> buffer(size + 1, L'\0');
+    if (GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data()) == 0) return {};
+    return untilFirstZero(buffer.data());
+}
+
+std::wstring safeTempPath() {
+    std::wstring t = tempPath();
+    if (t.empty()) return t;
+    if (!isAscii(t)) {
+        std::wstring drive;
+        if (getEnvironmentVariable(L"SystemDrive", drive) && isAscii(drive))
+            t = drive + L"\\temp\\";
+        else
+            t = L"C:\\temp\\";
+    }
+    if (!endsWithSeparator(t)) t += L'\\';
+    return t;
+}
+
+std::wstring userProfileFolder(bool shortPath) {
+    const std::wstring profile = shellFolder(CSIDL_PROFILE);
+    if (!shortPath || profile.empty()) return profile;
+    return shortPathOf(profile);
+}
+
+std::wstring localAppDataFolder() { return shellFolder(CSIDL_LOCAL_APPDATA); }
+
+bool getEnvironmentVariable(const std::wstring& name, std::wstring& value) {
+    const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (size == 0) return false;
+    std::vector<wchar_t> buffer(size + 1, L'\0');
+    GetEnvironmentVariableW(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    value = untilFirstZero(buffer.data());
+    return true;
+}
+
+std::wstring parentDirectory(const std::wstring& path) {
+    const std::size_t last = path.find_last_of(L"\\/");
+    if (last == std::wstring::npos || last == 0) return {};
+    return path.substr(0, last);
+}
+
+bool createDirectories(std::wstring path) {
+    std::stack<std::wstring> missing;
+    for (;;) {
+        const MakeResult made = makeFolder(path);
+        if (made == MakeResult::Done) break;
+        if (made == MakeResult::Failed) return false;
+        missing.push(path);
+        path = parentDirectory(path);
+        if (path.empty()) return false;
+    }
+    // Nearest to the existing folder first, the requested folder last.
+    for (; !missing.empty(); missing.pop()) {
+        if (makeFolder(missing.top()) != MakeResult::Done) return false;
+    }
+    return true;
+}
+
+bool folderExists(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool fileExists(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    const tamrix::UniqueFind find(FindFirstFileW(path.c_str(), &data));
+    return find.valid();
+}
+
+std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name) {
+    if (!folderExists(parent)) createDirectories(parent);
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        std::wstring candidate = parent + L"\\" + name;
+        if (attempt > 0) candidate += L"_" + std::to_wstring(attempt);
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
+    }
+    throw 4;
+}
+
+bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger) {
+    // An empty text would name the root of the current drive.
+    if (dir.empty()) return false;
+    if (const DWORD own = GetFileAttributesW(dir.c_str());
+        own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (removeLinkEntry(dir, own)) return true;
+        logPathError(logger, "Error removing directory ", dir);
+        return false;
+    }
+    if (dir.back() != L'\\') dir += L'\\';
+
+    WIN32_FIND_DATAW data;
+    tamrix::UniqueFind find(FindFirstFileW((dir + L"*.*").c_str(), &data));
+    if (!find) return false;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::wstring full = dir + name;
+        const DWORD attributes = data.dwFileAttributes;
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            find.reset();
+            logPathError(logger, "Error reading file attributes ", full);
+            return false;
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if (!removeLinkEntry(full, attributes)) {
+                find.reset();
+                logPathError(logger, (attributes & FILE_ATTRIBUTE_DIRECTORY) ? "Error removing directory "
+                                                                              : "Error deleting file ",
+                             full);
+                return false;
+            }
+            continue;
+        }
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            if (!SetFileAttributesW(full.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+                find.reset();
+                logPathError(logger, "Error setting file attributes ", full);
+                return false;
+            }
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!removeDirectoryRecursive(full, logger)) return false;
+        } else if (!DeleteFileW(full.c_str())) {
+            find.reset();
+            logPathError(logger, "Error deleting file ", full);
+            return false;
+        }
+    } while (FindNextFileW(find.get(), &data));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return false;
+    find.reset();
+
+    if (!RemoveDirectoryW(dir.c_str())) {
+        logPathError(logger, "Error removing directory ", dir);
+        return false;
+    }
+    return true;
+}
