@@ -1,0 +1,76 @@
+// Unpacks an ".isa" archive: xz-decode into a temporary ".tar", extract it, delete it.
+#include "payload/archive_unpacker.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/string_helpers.h"
+#include "core/text_conversion.h"
+#include "payload/stdio_file.h"
+#include "payload/tar_reader.h"
+#include "payload/xz_decompressor.h"
+
+namespace {
+
+constexpr int reopenAttempts = 5;
+constexpr DWORD reopenWaitMs = 1000;
+// Larger than the 512-byte blocks the tar reader asks for, to keep system calls few.
+constexpr std::size_t tarBufferSize = 1 << 20;
+
+void logLine(TXLogger::Logger& logger, const std::string& text) {
+    logger.log([&](std::ostream& out) { out << text; });
+}
+
+// Another process (a virus scanner, an indexer) may hold the fresh file for a moment.
+std::FILE* reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger) {
+    for (int attempt = 1; attempt <= reopenAttempts; ++attempt) {
+        std::FILE* file = _wfopen(tarPath.c_str(), L"rb+");
+        if (file) return file;
+        const int error = errno;
+        logLine(logger, "Can't open file " + toUtf8(tarPath) + ", errno " + std::to_string(error));
+        if (attempt < reopenAttempts) Sleep(reopenWaitMs);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace isahandler {
+
+void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wstring& destDir,
+            TXLogger::Logger& logger, KwErrorProvider& errors) {
+    const std::wstring archivePath = srcDir + L"\\" + name;
+    const std::wstring tarPath = replaceExtension(destDir + L"\\" + name, L"tar");
+
+    tamrix::UniqueStdioFile archive(_wfopen(archivePath.c_str(), L"rb"));
+    if (!archive) errors.reportError(L"Can't open file " + archivePath, L"");
+    std::FILE* tarOut = _wfopen(tarPath.c_str(), L"wb+");
+    if (!tarOut) errors.reportError(L"Can't open file " + tarPath, L"");
+
+    logLine(logger, "Decompressing " + toUtf8(archivePath) + " to " + toUtf8(tarPath));
+    if (decompressXzFile(archive.get(), tarOut) != 0)
+        errors.reportError(L"Failed to decompress " + archivePath + L".", L"");
+    archive.reset();
+
+    logLine(logger, "Extracting from " + toUtf8(tarPath) + " to " + toUtf8(destDir));
+    tamrix::UniqueStdioFile tar(reopenTar(tarPath, logger));
+    if (!tar) {
+        DeleteFileW(tarPath.c_str());
+        errors.reportError(L"Can't open file " + tarPath, L"");
+    }
+    std::setvbuf(tar.get(), nullptr, _IOFBF, tarBufferSize);
+    if (untar(tar.get(), destDir.c_str(), nullptr, 0) != 0) {
+        tar.reset();
+        DeleteFileW(tarPath.c_str());
+        errors.reportError(L"Failed to extract " + tarPath + L".", L"");
+    }
+    tar.reset();
+    logLine(logger, "Deleting " + toUtf8(tarPath));
+    DeleteFileW(tarPath.c_str());
+}
+
+}  // namespace isahandler

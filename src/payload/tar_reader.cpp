@@ -1,0 +1,183 @@
+// The ustar reader: one 512-byte block buffer for headers and data, unselected entries passed
+// over with a relative seek.
+#include "payload/tar_reader.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+constexpr std::size_t blockSize = 512;
+constexpr std::size_t maxOutputPath = 255;
+
+constexpr std::size_t nameOffset = 0;
+constexpr std::size_t nameWidth = 100;
+constexpr std::size_t sizeOffset = 124;
+constexpr std::size_t sizeWidth = 12;
+constexpr std::size_t checksumOffset = 148;
+constexpr std::size_t checksumWidth = 8;
+constexpr std::size_t typeFlagOffset = 156;
+constexpr std::size_t prefixOffset = 345;
+constexpr std::size_t prefixWidth = 155;
+
+// Output path with room for a path that is too long, so that it can be refused, never cut.
+constexpr std::size_t pathCapacity = 1024;
+
+using Block = unsigned char[blockSize];
+
+std::uint64_t parseOctal(const unsigned char* field, std::size_t width) {
+    std::size_t i = 0;
+    while (i < width && (field[i] < '0' || field[i] > '7')) ++i;
+    std::uint64_t value = 0;
+    for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) value = value * 8 + (field[i] - '0');
+    return value;
+}
+
+bool isZeroBlock(const Block block) {
+    for (std::size_t i = 0; i < blockSize; ++i)
+        if (block[i] != 0) return false;
+    return true;
+}
+
+bool checksumMatches(const Block header) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < blockSize; ++i) {
+        const bool inChecksumField = i >= checksumOffset && i < checksumOffset + checksumWidth;
+        sum += inChecksumField ? 0x20u : header[i];
+    }
+    return sum == static_cast<std::uint32_t>(parseOctal(header + checksumOffset, checksumWidth));
+}
+
+std::uint64_t entrySize(const Block header) {
+    if (header[sizeOffset] == 0x80) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 128; i < 136; ++i) size = (size << 8) | header[i];
+        return size;
+    }
+    return parseOctal(header + sizeOffset, sizeWidth);
+}
+
+// Appends a header field's bytes up to its first zero, each byte one character (0x80-0xFF as
+// U+0080-U+00FF). Returns how many were appended.
+std::size_t appendField(wchar_t* path, std::size_t& length, const unsigned char* field, std::size_t width) {
+    std::size_t count = 0;
+    while (count < width && field[count] != 0) {
+        if (length < pathCapacity - 1) path[length++] = static_cast<wchar_t>(field[count]);
+        ++count;
+    }
+    path[length] = L'\0';
+    return count;
+}
+
+// An entry path from a stream the launcher did not write must stay below the destination:
+// no leading separator, no drive or stream colon, no backslash, no ".." component.
+bool isSafeEntryPath(const wchar_t* entry) {
+    if (entry[0] == L'/') return false;
+    for (const wchar_t* c = entry; *c; ++c)
+        if (*c == L'\\' || *c == L':') return false;
+    for (const wchar_t* component = entry; *component;) {
+        const wchar_t* end = std::wcschr(component, L'/');
+        const std::size_t length = end ? static_cast<std::size_t>(end - component) : std::wcslen(component);
+        if (length == 2 && component[0] == L'.' && component[1] == L'.') return false;
+        if (!end) break;
+        component = end + 1;
+    }
+    return true;
+}
+
+bool isSelected(const wchar_t* path, const wchar_t* const* names, int nameCount) {
+    if (nameCount == 0) return true;
+    for (int i = 0; i < nameCount; ++i)
+        if (std::wcsstr(path, names[i]) != nullptr) return true;
+    return false;
+}
+
+bool makeFolder(const wchar_t* path) { return CreateDirectoryW(path, nullptr) != FALSE; }
+
+// Calls make on the path; when that fails, makes the folders above its last "/" and tries once more.
+template <typename Make>
+auto withParentsRetry(wchar_t* path, Make make) {
+    auto result = make(path);
+    if (result) return result;
+    wchar_t* slash = std::wcsrchr(path, L'/');
+    if (!slash) return result;
+    *slash = L'\0';
+    createDirectoryRecursive(path);
+    *slash = L'/';
+    return make(path);
+}
+
+bool readBlock(std::FILE* archive, Block block) { return std::fread(block, 1, blockSize, archive) == blockSize; }
+
+// Copies size bytes of entry data into out; false on a short read or a short write.
+bool copyData(std::FILE* archive, std::FILE* out, std::uint64_t size, Block block) {
+    while (size > 0) {
+        if (!readBlock(archive, block)) return false;
+        const std::size_t count = size < blockSize ? static_cast<std::size_t>(size) : blockSize;
+        if (std::fwrite(block, 1, count, out) != count) return false;
+        size -= count;
+    }
+    return true;
+}
+
+}  // namespace
+
+void createDirectoryRecursive(wchar_t* path) {
+    const std::size_t length = std::wcslen(path);
+    if (length > 0 && path[length - 1] == L'/') path[length - 1] = L'\0';
+    withParentsRetry(path, makeFolder);
+}
+
+int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* names, int nameCount) {
+    Block block;
+    wchar_t path[pathCapacity];
+    const std::size_t destLength = std::wcslen(destDir);
+    if (destLength + 1 >= pathCapacity) return 1;
+
+    for (;;) {
+        if (!readBlock(archive, block)) return 1;
+        if (isZeroBlock(block)) return 0;
+        if (!checksumMatches(block)) return 1;
+
+        std::wmemcpy(path, destDir, destLength);
+        std::size_t length = destLength;
+        path[length++] = L'\\';
+        const std::size_t entryStart = length;
+        if (appendField(path, length, block + prefixOffset, prefixWidth) > 0) {
+            path[length++] = L'/';
+            path[length] = L'\0';
+        }
+        appendField(path, length, block + nameOffset, nameWidth);
+        if (!isSafeEntryPath(path + entryStart)) return 1;
+
+        const char type = static_cast<char>(block[typeFlagOffset]);
+        std::uint64_t size = entrySize(block);
+        // The data must fit a seek: a larger size cannot come from a real stream.
+        if (size > static_cast<std::uint64_t>(INT64_MAX) - blockSize) return 1;
+
+        std::FILE* out = nullptr;
+        if (type == '5') {
+            if (length > maxOutputPath) return 1;
+            if (length > entryStart && path[length - 1] == L'/') path[--length] = L'\0';
+            withParentsRetry(path, makeFolder);
+            size = 0;
+        } else if (type != '1' && type != '2' && type != '3' && type != '4' && type != '6' &&
+                   isSelected(path, names, nameCount)) {
+            if (length > maxOutputPath) return 1;
+            out = withParentsRetry(path, [](const wchar_t* p) { return _wfopen(p, L"wb"); });
+        }
+
+        if (out) {
+            const bool copied = copyData(archive, out, size, block);
+            // A close that fails lost buffered bytes: the file is short as after a short write.
+            const bool closed = std::fclose(out) == 0;
+            if (!copied || !closed) return 1;
+        } else if (size > 0) {
+            const std::uint64_t padded = (size + blockSize - 1) / blockSize * blockSize;
+            if (_fseeki64(archive, static_cast<std::int64_t>(padded), SEEK_CUR) != 0) return 1;
+        }
+    }
+}

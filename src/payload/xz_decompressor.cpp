@@ -1,0 +1,62 @@
+// The xz decoding loop over liblzma: the first stream only, LZMA2 with or without the ARM filter,
+// checks none, CRC32 and CRC64, dictionaries up to 128 MiB.
+#include "payload/xz_decompressor.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <lzma.h>
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t bufferSize = 512;
+// The decoder counts its own state on top of the dictionary: this passes a 128 MiB dictionary
+// and refuses the next size an LZMA2 header can name (192 MiB).
+constexpr std::uint64_t decoderMemoryLimit = (128ull << 20) + (1ull << 20);
+
+unsigned char inputBuffer[bufferSize];
+unsigned char outputBuffer[bufferSize];
+
+struct DecoderGuard {
+    lzma_stream* stream;
+    ~DecoderGuard() { lzma_end(stream); }
+};
+
+}  // namespace
+
+int decompressXzFile(std::FILE* in, std::FILE* out) {
+    _setmode(_fileno(in), _O_BINARY);
+    _setmode(_fileno(out), _O_BINARY);
+
+    lzma_stream stream = LZMA_STREAM_INIT;
+    // Without TELL_UNSUPPORTED_CHECK the decoder would skip a check it cannot verify (SHA-256).
+    if (lzma_stream_decoder(&stream, decoderMemoryLimit, LZMA_TELL_UNSUPPORTED_CHECK) != LZMA_OK) return 1;
+    DecoderGuard guard{&stream};
+
+    stream.next_in = inputBuffer;
+    stream.avail_in = 0;
+    stream.next_out = outputBuffer;
+    stream.avail_out = bufferSize;
+    lzma_ret result;
+    for (;;) {
+        if (stream.avail_in == 0) {
+            stream.next_in = inputBuffer;
+            stream.avail_in = std::fread(inputBuffer, 1, bufferSize, in);
+        }
+        // Input that ends before the stream does makes no progress; the second such run gives
+        // LZMA_BUF_ERROR and ends the loop.
+        result = lzma_code(&stream, LZMA_RUN);
+        if (stream.avail_out == 0) {
+            if (std::fwrite(outputBuffer, 1, bufferSize, out) != bufferSize) return 1;
+            stream.next_out = outputBuffer;
+            stream.avail_out = bufferSize;
+        }
+        if (result != LZMA_OK) break;
+    }
+
+    const std::size_t pending = bufferSize - stream.avail_out;
+    if (std::fwrite(outputBuffer, 1, pending, out) != pending) return 1;
+    const bool closed = std::fclose(out) == 0;
+    return result == LZMA_STREAM_END && closed ? 0 : 1;
+}
