@@ -22,6 +22,11 @@ wine_session_start() {
     log "creating the Wine prefix $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
   fi
+  # The download tests run the real curl.exe from the system folder, where Windows has it.
+  local curl="$TAMRIX_DEPS/curl/bin/curl.exe" sys32="$WINEPREFIX/drive_c/windows/system32"
+  if [ -f "$curl" ] && [ -d "$sys32" ] && ! cmp -s "$curl" "$sys32/curl.exe"; then
+    cp "$curl" "$sys32/curl.exe"
+  fi
   # A server left from wineboot or from an earlier run would refuse a second, persistent one.
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w >/dev/null 2>&1 || true
