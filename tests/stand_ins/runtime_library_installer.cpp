@@ -1,0 +1,59 @@
+// Stand-in for the prerequisites installer: records its command line, writes the log file
+// named after "-log" and ends with the exit code the test asks for.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "record_writer.h"
+#include "support/stand_in_protocol.h"
+
+namespace {
+
+bool readVariable(const wchar_t* name, std::wstring& value) {
+    std::vector<wchar_t> buffer(32768);
+    SetLastError(ERROR_SUCCESS);
+    const DWORD n = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    value.assign(buffer.data(), n);
+    return true;
+}
+
+std::wstring logPathArgument() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::wstring path;
+    for (int i = 1; argv && i + 1 < argc; ++i)
+        if (std::wcscmp(argv[i], L"-log") == 0) path = argv[i + 1];
+    if (argv) LocalFree(argv);
+    return path;
+}
+
+void writeLog(const std::wstring& path, const std::string& text) {
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    using namespace testing_support::stand_in;
+    const unsigned long long started = stand_in::preciseNow();
+    stand_in::appendRecord(stand_in::recordPath(prereqRecordVariable, L"Runtime_Library_Installer.record"), started);
+
+    std::wstring logText;
+    const std::string log = readVariable(prereqLogVariable, logText) ? stand_in::toUtf8(logText) : defaultPrereqLog;
+    const std::wstring logPath = logPathArgument();
+    if (!logPath.empty()) writeLog(logPath, log);
+
+    std::wstring exitText;
+    if (!readVariable(prereqExitVariable, exitText) || exitText.empty()) return 0;
+    // Parsed as unsigned so that codes such as 0xC0000005 can be asked for too.
+    return static_cast<int>(std::wcstoul(exitText.c_str(), nullptr, 0));
+}
