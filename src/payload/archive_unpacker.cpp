@@ -25,6 +25,10 @@ void logLine(TXLogger::Logger& logger, const std::string& text) {
     logger.log([&](std::ostream& out) { out << text; });
 }
 
+}  // namespace
+
+namespace isahandler {
+
 // Another process (a virus scanner, an indexer) may hold the fresh file for a moment.
 std::FILE* reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger) {
     for (int attempt = 1; attempt <= reopenAttempts; ++attempt) {
@@ -36,10 +40,6 @@ std::FILE* reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger) {
     }
     return nullptr;
 }
-
-}  // namespace
-
-namespace isahandler {
 
 void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wstring& destDir,
             TXLogger::Logger& logger, KwErrorProvider& errors) {

@@ -2,6 +2,7 @@
 // temporary ".tar" beside the extracted files.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace TXLogger {
@@ -15,5 +16,9 @@ namespace isahandler {
 // when every entry was written; every failure is reported through errors (never returns).
 void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wstring& destDir,
             TXLogger::Logger& logger, KwErrorProvider& errors);
+
+// Opens the decompressed tar for reading and writing, at most five times, one second apart,
+// logging each failure with its errno; null when all five fail.
+std::FILE* reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger);
 
 }  // namespace isahandler

@@ -172,9 +172,11 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
 
         if (out) {
             const bool copied = copyData(archive, out, size, block);
-            // A close that fails lost buffered bytes: the file is short as after a short write.
-            const bool closed = std::fclose(out) == 0;
-            if (!copied || !closed) return 1;
+            // The runtime library's fclose can report success when its final flush fails, so
+            // the flush is checked on its own: lost buffered bytes are a short write.
+            const bool flushed = copied && std::fflush(out) == 0;
+            const bool closed = std::fclose(out) == 0 && flushed;
+            if (!closed) return 1;
         } else if (size > 0) {
             const std::uint64_t padded = (size + blockSize - 1) / blockSize * blockSize;
             if (_fseeki64(archive, static_cast<std::int64_t>(padded), SEEK_CUR) != 0) return 1;

@@ -56,7 +56,8 @@ int decompressXzFile(std::FILE* in, std::FILE* out) {
     }
 
     const std::size_t pending = bufferSize - stream.avail_out;
-    if (std::fwrite(outputBuffer, 1, pending, out) != pending) return 1;
+    if (std::fwrite(outputBuffer, 1, pending, out) != pending || std::fflush(out) != 0) return 1;
+    // fclose can report success after a failed final flush: the flush above is the real check.
     const bool closed = std::fclose(out) == 0;
     return result == LZMA_STREAM_END && closed ? 0 : 1;
 }

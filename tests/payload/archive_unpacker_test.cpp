@@ -1,0 +1,186 @@
+// The archive unpacker on real archives made by the host's tar and xz: what the decoder
+// accepts and refuses, the log lines, the temporary ".tar" and the reopen attempts.
+#include "payload/archive_unpacker.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/logger.h"
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/reported_error.h"
+#include "support/temp_dir.h"
+#include "support/tree_listing.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::wstring fixtures() { return programBesideTests(L"payload_fixtures"); }
+
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The log's lines after the "Program started at" line, without their time stamps.
+std::vector<std::string> logMessages(const std::wstring& path) {
+    std::ifstream in(path.c_str());
+    std::vector<std::string> lines;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) lines.push_back(line.size() > 9 ? line.substr(9) : line);
+    return lines;
+}
+
+struct Unpack {
+    TempDir dir;
+    std::wstring dest = dir / L"dest";
+    std::wstring logPath = dir / L"run.log";
+    Unpack() { CreateDirectoryW(dest.c_str(), nullptr); }
+
+    // The report's message, or empty when the archive was unpacked.
+    std::wstring run(const std::wstring& name, const std::wstring& srcDir = fixtures()) {
+        TXLogger::Logger logger(logPath);
+        ThrowingErrorProvider errors;
+        try {
+            isahandler::unpack(name, srcDir, dest, logger, errors);
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(e.details, L"");
+            return e.message;
+        }
+        return L"";
+    }
+    std::vector<std::string> log() const { return logMessages(logPath); }
+};
+
+}  // namespace
+
+TEST(ArchiveUnpacker, AcceptedArchivesAreUnpackedWithTheirLogLines) {
+    const auto expected = listTree(fixtures() + L"\\tree");
+    for (const wchar_t* name : {L"default.isa", L"crc32.isa", L"none.isa", L"arm.isa", L"dict128.isa"}) {
+        Unpack u;
+        EXPECT_EQ(u.run(name), L"") << narrow(name);
+        EXPECT_EQ(listTree(u.dest), expected) << narrow(name);  // no ".tar" either
+        const std::wstring archive = fixtures() + L"\\" + name;
+        const std::wstring tar = u.dest + L"\\" + std::wstring(name).substr(0, wcslen(name) - 3) + L"tar";
+        EXPECT_EQ(u.log(), (std::vector<std::string>{"Decompressing " + narrow(archive) + " to " + narrow(tar),
+                                                      "Extracting from " + narrow(tar) + " to " + narrow(u.dest),
+                                                      "Deleting " + narrow(tar)}));
+    }
+}
+
+TEST(ArchiveUnpacker, RefusedArchivesFailToDecompress) {
+    // SHA-256 and the x86 filter are not in the decoder; 192 and 256 MiB dictionaries exceed its
+    // memory limit; a cut archive ends before its stream does.
+    for (const wchar_t* name : {L"sha256.isa", L"x86.isa", L"dict192.isa", L"dict256.isa", L"cut.isa"}) {
+        Unpack u;
+        EXPECT_EQ(u.run(name), L"Failed to decompress " + fixtures() + L"\\" + name + L".") << narrow(name);
+        ASSERT_EQ(u.log().size(), 1u) << narrow(name);
+        EXPECT_EQ(u.log()[0].rfind("Decompressing ", 0), 0u);
+    }
+}
+
+TEST(ArchiveUnpacker, OnlyTheFirstOfTwoStreamsIsUnpacked) {
+    Unpack u;
+    EXPECT_EQ(u.run(L"concat.isa"), L"");
+    EXPECT_EQ(listTree(u.dest), listTree(fixtures() + L"\\tree"));
+}
+
+TEST(ArchiveUnpacker, TarWithoutEndBlockFailsAndLeavesNoTar) {
+    Unpack u;
+    const std::wstring tar = u.dest + L"\\noend.tar";
+    EXPECT_EQ(u.run(L"noend.isa"), L"Failed to extract " + tar + L".");
+    EXPECT_FALSE(exists(tar));
+    EXPECT_EQ(u.log().size(), 2u);
+    EXPECT_TRUE(exists(u.dest + L"\\bin\\win64\\tamrix.ini"));  // entries before the end stay
+}
+
+TEST(ArchiveUnpacker, SourceAndDestinationMayBeOneFolder) {
+    Unpack u;
+    writeBytes(u.dest + L"\\runtime_ext_win64.isa", readBytes(fixtures() + L"\\default.isa"));
+    EXPECT_EQ(u.run(L"runtime_ext_win64.isa", u.dest), L"");
+    EXPECT_TRUE(exists(u.dest + L"\\runtime_ext_win64.isa"));
+    EXPECT_FALSE(exists(u.dest + L"\\runtime_ext_win64.tar"));
+    EXPECT_TRUE(exists(u.dest + L"\\data\\mixed.txt"));
+}
+
+TEST(ArchiveUnpacker, MissingArchiveOrDestinationIsReported) {
+    Unpack u;
+    EXPECT_EQ(u.run(L"absent.isa"), L"Can't open file " + fixtures() + L"\\absent.isa");
+    EXPECT_TRUE(u.log().empty());
+    u.dest = u.dir / L"missing";
+    EXPECT_EQ(u.run(L"default.isa"), L"Can't open file " + u.dest + L"\\default.tar");
+    EXPECT_TRUE(u.log().empty());
+}
+
+namespace {
+
+// Runs the holder program on path for holdMs and returns once it holds the file.
+std::thread holdFile(const std::wstring& path, unsigned holdMs, unsigned long& exitCode) {
+    std::thread holder([=, &exitCode] {
+        exitCode = runProcess(L"\"" + programBesideTests(L"payload_file_holder.exe") + L"\" \"" + path + L"\" " +
+                              std::to_wstring(holdMs))
+                       .exitCode;
+    });
+    for (int i = 0; i < 10000; ++i) {
+        HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) break;  // the holder has it
+        CloseHandle(probe);
+        Sleep(1);
+    }
+    return holder;
+}
+
+struct ReopenOutcome {
+    FILE* file;
+    std::vector<std::string> log;
+    std::chrono::steady_clock::duration waited;
+    std::string failureLine;
+};
+
+// reopenTar on a file that another process holds for holdMs from the start.
+ReopenOutcome reopenWhileHeld(unsigned holdMs) {
+    TempDir dir;
+    const std::wstring tar = dir / L"runtime.tar";
+    writeBytes(tar, "tar");
+    unsigned long holderExit = 99;
+    std::thread holder = holdFile(tar, holdMs, holderExit);
+    ReopenOutcome outcome{};
+    {
+        TXLogger::Logger logger(dir / L"run.log");
+        const auto start = std::chrono::steady_clock::now();
+        outcome.file = isahandler::reopenTar(tar, logger);
+        outcome.waited = std::chrono::steady_clock::now() - start;
+    }
+    holder.join();
+    EXPECT_EQ(holderExit, 0u);
+    if (outcome.file) fclose(outcome.file);
+    outcome.log = logMessages(dir / L"run.log");
+    outcome.failureLine = "Can't open file " + narrow(tar) + ", errno 13";
+    return outcome;
+}
+
+}  // namespace
+
+TEST(ArchiveUnpacker, ReopenWaitsForAnotherProcessToLetGo) {
+    const ReopenOutcome outcome = reopenWhileHeld(2500);
+    EXPECT_NE(outcome.file, nullptr);
+    // Three failed attempts one second apart, then the fourth opens it.
+    EXPECT_EQ(outcome.log, std::vector<std::string>(3, outcome.failureLine));
+    EXPECT_GE(outcome.waited, std::chrono::milliseconds(2900));
+}
+
+TEST(ArchiveUnpacker, ReopenGivesUpAfterFiveAttempts) {
+    const ReopenOutcome outcome = reopenWhileHeld(6000);
+    EXPECT_EQ(outcome.file, nullptr);
+    EXPECT_EQ(outcome.log, std::vector<std::string>(5, outcome.failureLine));
+    // Four waits: none after the fifth attempt.
+    EXPECT_GE(outcome.waited, std::chrono::milliseconds(3900));
+    EXPECT_LT(outcome.waited, std::chrono::milliseconds(5600));
+}

@@ -1,0 +1,235 @@
+// The tar reader on real GNU tar output and on hand-made streams that show one rule each.
+#include "payload/tar_reader.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "payload/stdio_file.h"
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/tar_builder.h"
+#include "support/temp_dir.h"
+#include "support/tree_listing.h"
+
+using namespace testing_support;
+
+namespace {
+
+int untarFile(const std::wstring& streamPath, const std::wstring& dest, std::vector<const wchar_t*> names = {}) {
+    tamrix::UniqueStdioFile file(_wfopen(streamPath.c_str(), L"rb"));
+    if (!file) throw std::runtime_error("cannot open the stream");
+    return untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()));
+}
+
+// A stream file beside the destination folder "out", both in a fresh temporary folder.
+struct Extraction {
+    TempDir dir;
+    std::wstring out = dir / L"out";
+    Extraction() { CreateDirectoryW(out.c_str(), nullptr); }
+    int run(const std::string& stream, std::vector<const wchar_t*> names = {}, const std::wstring& dest = {}) {
+        writeBytes(dir / L"stream.tar", stream);
+        return untarFile(dir / L"stream.tar", dest.empty() ? out : dest, names);
+    }
+    std::map<std::wstring, std::string> written() const { return listTree(out); }
+};
+
+std::wstring fixture(const std::wstring& name) { return programBesideTests(L"payload_fixtures\\" + name); }
+
+}  // namespace
+
+TEST(TarReader, GnuTarStreamIsWrittenByteForByte) {
+    Extraction x;
+    ASSERT_EQ(untarFile(fixture(L"tree.tar"), x.out), 0);
+    const auto expected = listTree(fixture(L"tree"));
+    EXPECT_EQ(x.written(), expected);
+    // The deep path is longer than a name field: GNU tar put its front into the prefix.
+    bool deepFound = false;
+    for (const auto& [path, bytes] : expected)
+        if (path.find(L"long_file_name.txt") != std::wstring::npos && path.size() > 100) deepFound = bytes == "in the prefix\n";
+    EXPECT_TRUE(deepFound);
+}
+
+TEST(TarReader, OneEntryAndOneZeroBlockIsAWholeStream) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarFile("a.txt", "hello") + tarEnd()), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"a.txt", "hello"}}));
+}
+
+TEST(TarReader, StreamWithoutEndBlockWritesEveryEntryThenFails) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarFile("a.txt", "A") + tarFile("b.txt", std::string(700, 'b'))), 1);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"a.txt", "A"}, {L"b.txt", std::string(700, 'b')}}));
+}
+
+TEST(TarReader, HeaderWithOneWrongByteFailsAndKeepsEarlierEntries) {
+    Extraction x;
+    std::string second = tarFile("b.txt", "B");
+    second[3] ^= 0x01;
+    EXPECT_EQ(x.run(tarFile("a.txt", "A") + second + tarEnd()), 1);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"a.txt", "A"}}));
+}
+
+TEST(TarReader, CutDataBlockFails) {
+    Extraction x;
+    const std::string stream = tarFile("a.txt", std::string(1000, 'a')) + tarEnd();
+    EXPECT_EQ(x.run(stream.substr(0, 512 + 700)), 1);
+}
+
+TEST(TarReader, MissingFoldersAreMadeForAFile) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarFile("docs/guide/readme.txt", "r") + tarEnd()), 0);
+    EXPECT_EQ(readBytes(x.out + L"\\docs\\guide\\readme.txt"), "r");
+}
+
+TEST(TarReader, FolderEntriesAreMadeWhateverTheNames) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarFolder("data/") + tarFile("data/x.txt", "x") + tarEnd(), {L"nothing-matches"}), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"data\\", ""}}));
+}
+
+TEST(TarReader, SelectedFileNamedLikeAFolderLeavesOnlyTheFolder) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarHeader("old/", 0, '0') + tarEnd()), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"old\\", ""}}));
+}
+
+TEST(TarReader, NamesSelectBySubstringOfTheWholeOutputPath) {
+    const std::string stream = tarFile("model.zqm", "1") + tarFile("model.zqm.bak", "2") + tarFile("a.zqm/readme", "3") +
+                               tarFile("other.txt", "4") + tarEnd();
+    Extraction x;
+    EXPECT_EQ(x.run(stream, {L".zqm"}), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{
+                               {L"model.zqm", "1"}, {L"model.zqm.bak", "2"}, {L"a.zqm\\", ""}, {L"a.zqm\\readme", "3"}}));
+
+    const std::wstring zqmDest = x.dir / L"dest.zqm";
+    CreateDirectoryW(zqmDest.c_str(), nullptr);
+    EXPECT_EQ(x.run(stream, {L".zqm"}, zqmDest), 0);
+    EXPECT_EQ(listTree(zqmDest).size(), 5u);
+    EXPECT_EQ(readBytes(zqmDest + L"\\other.txt"), "4");
+}
+
+TEST(TarReader, Base256SizeOverFourGibibytesIsSeekedOver) {
+    Extraction x;
+    const std::uint64_t size = 0x100000000ull;  // 0x80, 00 00 00, 00 00 00 01 00 00 00 00
+    const std::string header = tarHeader("huge.bin", size, '0', "", true);
+    ASSERT_EQ(static_cast<unsigned char>(header[124]), 0x80);
+    ASSERT_EQ(header.substr(128, 8), std::string("\0\0\0\1\0\0\0\0", 8));
+    const std::string rest = tarFile("after.txt", "after") + tarEnd();
+
+    // The data region is left as a hole: the file is sparse and needs no 4 GiB of disk.
+    const std::wstring stream = x.dir / L"huge.tar";
+    HANDLE file = CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, header.data(), 512, &written, nullptr);
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(512 + size);
+    SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
+    WriteFile(file, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr);
+    CloseHandle(file);
+
+    EXPECT_EQ(untarFile(stream, x.out, {L"after"}), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"after.txt", "after"}}));
+}
+
+TEST(TarReader, SizeNoSeekCanReachIsRefused) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarHeader("bogus", 0xFFFFFFFFFFFFFFFFull, '0', "", true) + tarEnd(), {L"nothing"}), 1);
+}
+
+TEST(TarReader, FullPrefixFieldIsTakenWhole) {
+    Extraction x;
+    const std::string prefix(155, 'p');
+    EXPECT_EQ(x.run(tarHeader("n.txt", 2, '0', prefix) + std::string("ok") + std::string(510, '\0') + tarEnd()), 0);
+    EXPECT_EQ(readBytes(x.out + L"\\" + std::wstring(155, L'p') + L"\\n.txt"), "ok");
+}
+
+TEST(TarReader, OutputPathOver255CharactersIsRefusedNeverCut) {
+    const std::string prefix(155, 'p');
+    const std::string name(95, 'n');
+    for (char type : {'0', '5'}) {
+        Extraction x;
+        const std::wstring full = x.out + L"\\" + std::wstring(155, L'p') + L"/" + std::wstring(95, L'n');
+        ASSERT_GT(full.size(), 255u);
+        const std::string data = type == '0' ? std::string(512, 'd') : std::string();
+        EXPECT_EQ(x.run(tarHeader(name, data.size(), type, prefix) + data + tarEnd()), 1) << type;
+        EXPECT_TRUE(x.written().empty()) << type;
+    }
+}
+
+TEST(TarReader, MissingDestinationWritesNothingAndSucceeds) {
+    Extraction x;
+    const std::wstring missing = x.dir / L"missing";
+    EXPECT_EQ(x.run(tarFile("a.txt", "a") + tarEnd(), {}, missing), 0);
+    EXPECT_FALSE(exists(missing));
+}
+
+TEST(TarReader, LinksAndDevicesLeaveNothing) {
+    Extraction x;
+    std::string stream;
+    for (char type : {'1', '2', '3', '4', '6'}) stream += tarHeader(std::string("entry") + type, 0, type);
+    // A link entry with data: its blocks are passed over and the next header is found.
+    stream += tarHeader("hard", 600, '1') + std::string(1024, 'x');
+    stream += tarFile("after.txt", "z") + tarEnd();
+    EXPECT_EQ(x.run(stream), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"after.txt", "z"}}));
+}
+
+TEST(TarReader, EntryPathsLeavingTheDestinationRefuseTheStream) {
+    struct Case {
+        std::string name;
+        std::string prefix;
+        char type;
+    };
+    const std::vector<Case> cases = {
+        {"/abs.txt", "", '0'},        {"\\abs.txt", "", '0'},      {"C:drive.txt", "", '0'},
+        {"a.txt:stream", "", '0'},    {"dir\\file.txt", "", '0'},  {"../up.txt", "", '0'},
+        {"a/../../up.txt", "", '0'},  {"a/..", "", '5'},           {"up.txt", "..", '0'},
+        {"x.txt", "/abs", '0'},       {"../evil/", "", '5'},       {"ok/../../x", "", '2'},
+    };
+    for (const Case& c : cases) {
+        Extraction x;
+        // The refused entry comes second: the first one shows where the reading stopped.
+        const std::string data = c.type == '0' ? std::string("evil") + std::string(508, '\0') : std::string();
+        const std::string stream = tarFile("first.txt", "1") + tarHeader(c.name, c.type == '0' ? 4u : 0u, c.type, c.prefix) +
+                                   data + tarFile("last.txt", "3") + tarEnd();
+        EXPECT_EQ(x.run(stream), 1) << c.prefix << "|" << c.name;
+        const auto outside = listTree(x.dir.path());
+        EXPECT_EQ(outside, (std::map<std::wstring, std::string>{{L"out\\", ""}, {L"out\\first.txt", "1"}, {L"stream.tar", stream}}))
+            << c.prefix << "|" << c.name;
+    }
+}
+
+TEST(TarReader, DotComponentsStayValid) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarFolder("./") + tarFolder("./a/") + tarFile("./a/./b.txt", "b") + tarFile("c..d.txt", "c") + tarEnd()), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"a\\", ""}, {L"a\\b.txt", "b"}, {L"c..d.txt", "c"}}));
+}
+
+TEST(TarReader, ShortWriteEndsTheReading) {
+    // Wine opens the Unix device behind this path; every write to it fails with ENOSPC.
+    Extraction x;
+    FILE* probe = _wfopen(L"Z:\\dev\\full", L"wb");
+    ASSERT_NE(probe, nullptr) << errno;
+    fclose(probe);
+    // Less than the stream's buffer: the failure only shows when the buffer is flushed.
+    EXPECT_EQ(x.run(tarFile("full", std::string(3000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);
+    EXPECT_EQ(x.run(tarFile("full", std::string(20000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);
+}
+
+TEST(TarReader, BytesAbove0x7FBecomeOneCharacterEach) {
+    Extraction x;
+    EXPECT_EQ(x.run(tarFile("caf\xE9.txt", "e") + tarEnd()), 0);
+    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"caf\u00E9.txt", "e"}}));
+}
+
+TEST(TarReader, CreateDirectoryRecursiveMakesParentsAndDropsOneTrailingSlash) {
+    TempDir dir;
+    std::wstring path = dir.path() + L"\\a/b/c/";
+    createDirectoryRecursive(path.data());
+    EXPECT_STREQ(path.c_str(), (dir.path() + L"\\a/b/c").c_str());
+    EXPECT_TRUE(isFolder(dir / L"a\\b\\c"));
+}
