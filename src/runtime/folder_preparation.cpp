@@ -1,0 +1,96 @@
+// Settles the runtime root of the chosen folder, takes its lock, reads what is pending and
+// checks that the runtime can be used in its present state.
+#include "runtime/folder_preparation.h"
+
+#include <windows.h>
+
+#include "core/errors.h"
+#include "core/file_helpers.h"
+#include "core/folder_checks.h"
+#include "core/logger.h"
+#include "core/setup_env.h"
+#include "runtime/folder_lock.h"
+#include "runtime/info_file.h"
+#include "runtime/prerequisites.h"
+#include "runtime/registry_probes.h"
+#include "runtime/remembered_choices.h"
+#include "runtime/runtime_info.h"
+#include "ui/progress_provider.h"
+
+namespace {
+
+// A root that cannot be made (a file in its place, a name the file system refuses) could
+// never be locked: waiting for its lock file would never end.
+void createAndLockRoot(SetupEnv& env) {
+    if (!folderExists(env.runtimeRoot) && !createDirectories(env.runtimeRoot)) {
+        env.errors->reportError(L"Could not create the runtime folder " + env.runtimeRoot, lastErrorText());
+    }
+    if (!acquireLockFile(env.runtimeRoot, *env.progress)) {
+        env.errors->reportError(L"Could not lock the runtime folder " + env.runtimeRoot, lastErrorText());
+    }
+}
+
+void readPendingLists(SetupEnv& env, InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger) {
+    readBridgewayProductsToInfo(file, info, logger, *env.errors);
+    readInstallSetToInfo(file, info, logger, *env.errors);
+}
+
+}  // namespace
+
+void prepareUnpackedRuntimeFolder(SetupEnv& env, InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
+                                  bool compact, bool asked) {
+    if (asked) writeSelectedPath(info.runtimePrefsFolder, info.runtimeParent, logger);
+    const bool writable = canWriteToFolder(info.runtimeParent);
+    env.progress->setInstallationPath(info.runtimeParent, info.version);
+
+    info.runtimeRoot = info.runtimeParent + L"\\" + info.version;
+    env.runtimeRoot = info.runtimeRoot;
+    if (writable && !compact) createAndLockRoot(env);
+
+    readPendingLists(env, file, info, logger);
+    const bool pending = !info.archivesToInstall.empty();
+    if (compact && pending) {
+        env.errors->reportError(
+            L"The specified runtime does not have all components installed. Please install the full runtime.", L"");
+    }
+    if (!writable) {
+        if (!pending) return;
+        env.errors->reportError(L"The specified runtime does not have all components installed. Use -ask to specify "
+                                L"where to unpack the full runtime.",
+                                L"");
+    }
+    if (!compact) writeSelectedCompactPath(info.runtimePrefsFolder, info.version, info.runtimeParent, logger);
+    if (!pending) return;
+
+    // Plain embedded with archives to unpack: a CAD runtime asks about a pending restart now.
+    if (info.cadFlag == L"cad" && isRebootPending() && env.guiEnabled) askAboutReboot(env.instance, logger);
+}
+
+void prepareInstalledRuntimeFolder(SetupEnv& env, InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
+                                   bool exactVersion, const std::wstring& runtimePath) {
+    if (!runtimePath.empty()) {
+        info.runtimeParent = runtimePath;
+    } else {
+        std::wstring root;
+        const bool found = exactVersion ? readRuntimeRootFromRegistry(info.version, root)
+                                        : findNewestRuntimeRootInRegistry(info.version, root);
+        if (found) {
+            info.runtimeParent = root;
+        } else {
+            info.runtimeParent = localAppDataFolder();
+            if (info.runtimeParent.empty()) {
+                env.errors->reportError(L"Could not determine the local application data folder.", L"");
+            }
+        }
+    }
+    const bool writable = canWriteToFolder(info.runtimeParent);
+    env.progress->setTexts(L"Initializing Installer", L"TAMRIX Runtime Installer",
+                           info.mode == L"download" ? L"Downloading runtime components."
+                                                    : L"Unpacking runtime components.",
+                           L"This may take a minute or two.");
+
+    info.runtimeRoot = info.runtimeParent;
+    env.runtimeRoot = info.runtimeRoot;
+    if (writable) createAndLockRoot(env);
+    readPendingLists(env, file, info, logger);
+}

@@ -1,0 +1,238 @@
+// Reads "version.info" line by line into the information record and makes the decisions that
+// need the user or the disk: preferences folders, licence, runtime folder, application folder.
+#include "runtime/info_file.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cwchar>
+#include <set>
+
+#include "core/errors.h"
+#include "core/file_helpers.h"
+#include "core/folder_checks.h"
+#include "core/logger.h"
+#include "core/setup_env.h"
+#include "core/text_conversion.h"
+#include "runtime/folder_preparation.h"
+#include "runtime/install_set_records.h"
+#include "runtime/remembered_choices.h"
+#include "runtime/runtime_family.h"
+#include "ui/ask_path_provider.h"
+#include "ui/license_agreement_provider.h"
+#include "ui/progress_provider.h"
+#include "ui/yes_no_question.h"
+
+namespace {
+
+constexpr wchar_t canceledByUser[] = L"Canceled by user.";
+
+std::wstring fromUtf8(const std::string& bytes) {
+    if (bytes.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    return text;
+}
+
+void logText(TXLogger::Logger& logger, const std::string& prefix, const std::wstring& value) {
+    logger.log([&](std::ostream& out) { out << prefix << toUtf8(value); });
+}
+
+// The folder question: the answer becomes the runtime parent.
+std::wstring askForFolder(SetupEnv& env, AskPathProvider& askPath, const std::wstring& proposed,
+                          const std::wstring& version) {
+    askPath.askPath(env.instance, proposed, version);
+    return askPath.getPath();
+}
+
+// Without a local application-data folder there is no sound default to propose.
+std::wstring localAppDataOrReport(SetupEnv& env) {
+    std::wstring folder = localAppDataFolder();
+    if (folder.empty()) env.errors->reportError(L"Could not determine the local application data folder.", L"");
+    return folder;
+}
+
+int readCount(InfoFile& file, KwErrorProvider& errors) {
+    const std::wstring line = file.readLine();
+    int count = 0;
+    if (!parseCountLine(line, count)) {
+        if (file.readFailed()) errors.reportError(L"version.info could not be read.", L"");
+        errors.reportError(L"Invalid count line in version.info: \"" + line + L"\"", L"");
+    }
+    return count;
+}
+
+// Plain embedded mode: default, remembered or asked folder; true when asked because nothing was remembered.
+bool choosePlainEmbeddedFolder(SetupEnv& env, RuntimeInfo& info, bool ask, AskPathProvider& askPath,
+                               TXLogger::Logger& logger) {
+    bool asked = false;
+    if (ask) {
+        info.runtimeParent = askForFolder(env, askPath, info.runtimeParent, info.version);
+    } else if (info.folderPolicy == L"ask" || validateDestinationFolder(info.runtimeParent, false) != 0) {
+        const std::wstring remembered = getPreviouslySelectedPath(info.runtimePrefsFolder, logger);
+        if (!remembered.empty()) {
+            info.runtimeParent = remembered;
+        } else {
+            info.runtimeParent = askForFolder(env, askPath, localAppDataOrReport(env), info.version);
+            asked = true;
+        }
+    }
+
+    const DWORD attributes = GetFileAttributesW(info.runtimeParent.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) env.errors->reportError(L"The provided path is a file.", L"");
+        return asked;
+    }
+    const int answer = askYesNo(env.instance, L"Directory not found",
+                                L"Runtime folder: " + info.runtimeParent + L" did not exist. Do you want to create it?",
+                                L"Yes", L"No");
+    if (answer != IDYES) {
+        logText(logger, "", canceledByUser);
+        throw 4;
+    }
+    return asked;
+}
+
+// The licence of this runtime version, once per user; with windows off show returns at once.
+void acceptLicence(SetupEnv& env, const RuntimeInfo& info, LicenseAgreementProvider& licence,
+                   const std::wstring& licencePath) {
+    if (isAgreementAccepted(info.runtimePrefsFolder, info.version)) return;
+    licence.show(env.instance, licencePath);
+    if (!folderExists(info.runtimePrefsFolder)) createDirectories(info.runtimePrefsFolder);
+    writeAgreementAccepted(info.runtimePrefsFolder, info.version);
+}
+
+void chooseApplicationFolder(SetupEnv& env, const RuntimeInfo& info, TXLogger::Logger& logger) {
+    if (!env.appFolder.empty()) return;
+    const std::wstring parent = readPrefs(info.prefsFolder, L"tempfiles.tempfiles.tmpdir", logger);
+    if (parent.empty()) {
+        env.appFolder = env.setupTempDir;
+        return;
+    }
+    try {
+        env.appFolder = createUniqueDirectory(parent, L"applicationfolder_" + env.processId);
+    } catch (int) {
+        env.appFolder = env.setupTempDir;
+    }
+}
+
+}  // namespace
+
+InfoFile::InfoFile(const std::wstring& path) : stream(path.c_str()) {}
+
+std::wstring InfoFile::readLine() {
+    std::string bytes;
+    if (!std::getline(stream, bytes)) return {};
+    return fromUtf8(bytes);
+}
+
+bool parseCountLine(const std::wstring& line, int& count) {
+    const wchar_t* begin = line.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long value = std::wcstol(begin, &end, 10);
+    if (end == begin || errno == ERANGE) return false;
+    // long is 32 bits on Windows; the guard keeps the rule when it is not.
+    if (value < INT_MIN || value > INT_MAX) return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
+bool isUsableVersionFolderName(const std::wstring& version) {
+    if (version.empty() || version == L"." || version == L"..") return false;
+    for (const wchar_t c : version) {
+        if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c) != nullptr) return false;
+    }
+    return true;
+}
+
+void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
+                                 KwErrorProvider& errors) {
+    const std::set<std::wstring> installed = readInstalledBridgewayProducts(info.runtimeRoot);
+    const int count = readCount(file, errors);
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = file.readLine();
+        if (installed.count(name) != 0) continue;
+        info.bridgewayToRegister.push_back(name);
+        logText(logger, "Should register Bridgeway: ", name);
+    }
+}
+
+void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors) {
+    const std::set<std::wstring> installed = readAlreadyInstalledSets(info.runtimeRoot);
+    const int count = readCount(file, errors);
+    for (int i = 0; i < count; ++i) {
+        const std::wstring name = file.readLine();
+        if (installed.count(name) != 0) continue;
+        info.archivesToInstall.push_back(name + L".isa");
+        logText(logger, "", name);
+    }
+}
+
+std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring& infoPath,
+                                              const std::wstring& licencePath, bool ask,
+                                              LicenseAgreementProvider& licence, AskPathProvider& askPath,
+                                              bool exactVersion, const std::wstring& runtimePath) {
+    TXLogger::Logger& logger = *env.logger;
+    KwErrorProvider& errors = *env.errors;
+    InfoFile file(infoPath);
+    if (!file.isOpen()) errors.reportError(L"version.info could not be read.", lastErrorText());
+    RuntimeInfo info;
+
+    info.version = file.readLine();
+    logText(logger, "Version started is: ", info.version);
+    // The version names the runtime root's folder, the licence key and registry keys.
+    if (!isUsableVersionFolderName(info.version)) {
+        errors.reportError(L"The runtime version in version.info is not a valid folder name: \"" + info.version + L"\"",
+                           L"");
+    }
+
+    const std::wstring prefsName = file.readLine();
+    info.prefsFolder = !env.prefsDir.empty() ? env.prefsDir : userProfileFolder(true) + L"\\.tamrix\\" + prefsName;
+    info.runtimePrefsFolder = info.prefsFolder + L"\\runtime";
+
+    info.mode = file.readLine();
+    const bool compact = info.mode == L"compact";
+    const bool download = info.mode == L"download";
+    const bool embeddedInstaller = info.mode == L"embeddedinstaller";
+    if (compact) logger.log([](std::ostream& out) { out << "Started in compact mode."; });
+    if (download) logger.log([](std::ostream& out) { out << "Started in download mode."; });
+    if (embeddedInstaller) logger.log([](std::ostream& out) { out << "Started in embedded installer mode."; });
+
+    if (compact) {
+        info.runtimeParent = getPreviouslySelectedCompactPath(info.runtimePrefsFolder, info.version);
+        if (info.runtimeParent.empty()) {
+            info.runtimeParent = askForFolder(env, askPath, localAppDataOrReport(env), info.version);
+        }
+    }
+
+    if (!download && !embeddedInstaller) acceptLicence(env, info, licence, licencePath);
+
+    info.appName = file.readLine();
+    if (!info.appName.empty()) env.progress->setTitle(info.appName);
+    info.modelFileName = file.readLine();
+    info.locale = file.readLine();
+    info.cadFlag = file.readLine();
+    info.progressDisplay = file.readLine();
+    info.userPluginArchive = file.readLine();
+    env.developmentHeader = file.readLine();
+    info.folderPolicy = file.readLine();
+    const std::wstring defaultParent = file.readLine();
+    if (info.runtimeParent.empty()) info.runtimeParent = !defaultParent.empty() ? defaultParent : localAppDataOrReport(env);
+
+    if (download || embeddedInstaller) {
+        prepareInstalledRuntimeFolder(env, file, info, logger, exactVersion, runtimePath);
+    } else if (compact) {
+        prepareUnpackedRuntimeFolder(env, file, info, logger, true, false);
+    } else {
+        const bool asked = choosePlainEmbeddedFolder(env, info, ask, askPath, logger);
+        prepareUnpackedRuntimeFolder(env, file, info, logger, false, asked);
+    }
+
+    chooseApplicationFolder(env, info, logger);
+
+    std::shared_ptr<BaseRuntime> runtime = makeRuntime(env, info);
+    if (runtime->nothingToInstall() && !runtime->noBridgewayProductsRequested()) runtime->modifyInstallation();
+    return runtime;
+}

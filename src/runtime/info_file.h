@@ -1,0 +1,53 @@
+// The information file "version.info": its reader, which makes every decision that needs the
+// user or the disk before the install steps, and the two counted lists at its end.
+#pragma once
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "runtime/runtime_info.h"
+
+struct SetupEnv;
+class BaseRuntime;
+class KwErrorProvider;
+class LicenseAgreementProvider;
+class AskPathProvider;
+namespace TXLogger {
+class Logger;
+}
+
+// The open information file: UTF-8 text in text mode (CR LF reads as LF, 0x1A ends it),
+// split at line feeds. A line past the end reads as empty.
+class InfoFile {
+public:
+    explicit InfoFile(const std::wstring& path);
+
+    bool isOpen() const { return stream.is_open(); }
+    // True when a read failed for another reason than the end of the file.
+    bool readFailed() const { return stream.bad(); }
+    std::wstring readLine();
+
+private:
+    std::ifstream stream;
+};
+
+// The number at the start of a count line: optional white space and sign, then digits; what
+// follows them is ignored. False when there is no such number or it does not fit an int.
+bool parseCountLine(const std::wstring& line, int& count);
+
+// Reads the runtime information, asks what must be asked, prepares the runtime folder and
+// builds the runtime object. Fills env's developmentHeader, appFolder (when empty) and runtimeRoot.
+std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring& infoPath,
+                                              const std::wstring& licencePath, bool ask,
+                                              LicenseAgreementProvider& licence, AskPathProvider& askPath,
+                                              bool exactVersion, const std::wstring& runtimePath);
+
+// The product list and the install-set list, read after line 12; info.runtimeRoot must be set.
+// A count line that is not a number is reported through errors.
+void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
+                                 KwErrorProvider& errors);
+void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors);
+
+// True when the version line can name one folder below the runtime parent.
+bool isUsableVersionFolderName(const std::wstring& version);
