@@ -5,7 +5,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/file_io.h"
 #include "support/process.h"
+#include "support/tar_builder.h"
 
 namespace testing_support {
 
@@ -19,6 +21,14 @@ void copyProgramBesideTests(const std::wstring& fileName, const std::wstring& ta
     makeFolders(target.substr(0, target.find_last_of(L"\\/")));
     if (!CopyFileW(programBesideTests(fileName).c_str(), target.c_str(), FALSE))
         throw std::runtime_error("cannot copy a program built beside the tests");
+}
+
+void writeLauncherWithEntries(const std::wstring& path, const std::vector<TarEntry>& entries) {
+    writeBytes(path, launcherWithPayload("MZ not a real image", 0, makeTarStream(entries)));
+}
+
+std::string installFixtureArchive(const std::wstring& name) {
+    return readBytes(programBesideTests(L"fixtures\\install\\" + name));
 }
 
 RuntimeTestEnv::RuntimeTestEnv(const std::wstring& runtimeRootName)

@@ -11,6 +11,7 @@
 #include "runtime/runtime_info.h"
 #include "support/recording_progress.h"
 #include "support/reported_error.h"
+#include "support/tar_writer.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {
@@ -35,6 +36,12 @@ public:
 
 // Copies a program built beside the tests (a stand-in) to target, making the folders above it.
 void copyProgramBesideTests(const std::wstring& fileName, const std::wstring& target);
+
+// A launcher file whose payload holds the entries: a stand-in image, the marker, the tar stream.
+void writeLauncherWithEntries(const std::wstring& path, const std::vector<TarEntry>& entries);
+
+// The bytes of an archive that tests/runtime/install.cmake made beside the tests.
+std::string installFixtureArchive(const std::wstring& name);
 
 // Creates the folder and its parents.
 void makeFolders(const std::wstring& path);

@@ -1,0 +1,187 @@
+// The installer-driven runtimes: assemble a temporary installer folder from the installer's base
+// archives and the other pending archives, run the runtime's own "setup.exe" on it (or, when
+// only products wait, the installed runtime's one in modify mode) and take the root it records.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+#include "core/errors.h"
+#include "core/file_helpers.h"
+#include "core/logger.h"
+#include "core/string_helpers.h"
+#include "core/text_conversion.h"
+#include "core/win_handles.h"
+#include "payload/archive_unpacker.h"
+#include "payload/payload_handler.h"
+#include "runtime/command_line.h"
+#include "runtime/install_set_records.h"
+#include "runtime/payload_names.h"
+#include "runtime/registry_probes.h"
+#include "runtime/runtime_family.h"
+#include "ui/progress_provider.h"
+
+namespace {
+
+constexpr wchar_t installerFolderName[] = L"\\installer";
+constexpr wchar_t archivesFolderName[] = L"\\archives";
+constexpr wchar_t installerProgram[] = L"setup.exe";
+constexpr wchar_t installedInstallerPath[] = L"bin\\win64\\setup.exe";
+constexpr wchar_t sizeFileName[] = L"size";
+constexpr wchar_t installSetListName[] = L"runtime_installer_base.isl";
+// Continuation lines of a log message stand under the message text.
+constexpr wchar_t logContinuation[] = L"\n         ";
+
+const std::vector<std::wstring>& baseArchives() {
+    static const std::vector<std::wstring> names(std::begin(tamrix::installerArchiveNames),
+                                                 std::end(tamrix::installerArchiveNames));
+    return names;
+}
+
+bool isBaseArchive(const std::wstring& name) {
+    const auto& base = baseArchives();
+    return std::find(base.begin(), base.end(), name) != base.end();
+}
+
+std::wstring withSeparator(const std::wstring& folder) {
+    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder;
+    return folder + L'\\';
+}
+
+// Removes the temporary installer folder however unpackdata ends: normally, by a reported
+// error or by a thrown installer exit code.
+class InstallerFolderGuard {
+public:
+    InstallerFolderGuard(TXLogger::Logger& logger, std::wstring folder) : logger_(logger), folder_(std::move(folder)) {}
+    ~InstallerFolderGuard() {
+        // A reported error has removed the whole setup folder already.
+        if (!fileExists(folder_)) return;
+        try {
+            removeDirectoryRecursive(folder_, logger_);
+        } catch (...) {
+        }
+    }
+    InstallerFolderGuard(const InstallerFolderGuard&) = delete;
+    InstallerFolderGuard& operator=(const InstallerFolderGuard&) = delete;
+
+private:
+    TXLogger::Logger& logger_;
+    std::wstring folder_;
+};
+
+}  // namespace
+
+bool RuntimeInstallerBase::nothingToInstall() {
+    const std::vector<std::wstring>& pending = info.archivesToInstall;
+    if (pending.empty()) return true;
+    if (pending.size() != baseArchives().size()) return false;
+    // Only the installer's own archives pending: there is nothing for it to install.
+    return std::is_permutation(pending.begin(), pending.end(), baseArchives().begin());
+}
+
+bool RuntimeInstallerBase::noBridgewayProductsRequested() { return info.bridgewayToRegister.empty(); }
+
+void RuntimeInstallerBase::modifyInstallation() {
+    const std::wstring installer = withSeparator(info.runtimeRoot) + installedInstallerPath;
+    std::vector<std::wstring> products = info.bridgewayToRegister;
+    for (const std::wstring& installed : readInstalledBridgewayProducts(info.runtimeRoot)) products.push_back(installed);
+    startJavaInstaller(installer, info.runtimeRoot, true, products);
+}
+
+void RuntimeInstallerBase::unpackdata(PayloadHandler& payload) {
+    ProgressProvider& progress = *env.progress;
+    progress.setRange(0, static_cast<int>(info.archivesToInstall.size()));
+    progress.show();
+
+    const std::wstring installerFolder = env.setupTempDir + installerFolderName;
+    if (!fileExists(installerFolder)) createDirectories(installerFolder);
+    InstallerFolderGuard guard(*logger, installerFolder);
+
+    copyFilesTo(payload, baseArchives(), installerFolder);
+    // Made here rather than left to the base archives, so that the moves and the copies into
+    // it never depend on what the archives happen to carry.
+    const std::wstring archivesFolder = installerFolder + archivesFolderName;
+    createDirectories(archivesFolder);
+    for (const std::wstring& name : baseArchives()) {
+        isahandler::unpack(name, installerFolder, installerFolder, *logger, *env.errors);
+        MoveFileW((installerFolder + L"\\" + name).c_str(), (archivesFolder + L"\\" + name).c_str());
+        advanceCopyProgress(1);
+    }
+
+    std::vector<std::wstring> others;
+    for (const std::wstring& name : info.archivesToInstall)
+        if (!isBaseArchive(name)) others.push_back(name);
+    copyFilesTo(payload, others, archivesFolder);
+    advanceCopyProgress(static_cast<int>(others.size()));
+
+    payload.extractFiles(archivesFolder, {sizeFileName, installSetListName});
+    progress.hide();
+    startJavaInstaller(installerFolder + L"\\" + installerProgram, installerFolder, false, info.bridgewayToRegister);
+}
+
+void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath, const std::wstring& installationRoot,
+                                              bool modify, const std::vector<std::wstring>& products) {
+    wchar_t ownPath[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, ownPath, MAX_PATH);
+
+    CommandLine commandLine;
+    commandLine.separator = L" ";
+    if (modify) {
+        commandLine.args.push_back(L"-modify");
+        commandLine.args.push_back(L"true");
+    }
+    commandLine.addArgument(L"-flroot", installationRoot);
+    if (!env.sValue.empty())
+        commandLine.addArgument(L"-s", env.sValue);
+    else if (modify && env.autoModify)
+        commandLine.addProperty(L"automodify", L"on");
+    commandLine.args.push_back(L"-runtimeapp");
+    commandLine.args.push_back(L"true");
+    commandLine.addQuotedProperty(L"runtimeinstallerapplication", info.appName);
+    commandLine.addQuotedProperty(L"runtimeinstallerexefolder", parentDirectory(ownPath));
+    commandLine.addQuotedProperty(L"runtimeinstallerruntimetype", info.mode);
+    if (!info.bridgewayToRegister.empty()) commandLine.addQuotedProperty(L"runtimeinstallerbw", join(products, L","));
+    if (modify) commandLine.addQuotedProperty(L"updateroot", installationRoot);
+    const std::wstring parameters = commandLine.join();
+
+    SHELLEXECUTEINFOW execute{};
+    execute.cbSize = sizeof(execute);
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    execute.lpFile = installerPath.c_str();
+    execute.lpParameters = parameters.c_str();
+    execute.lpDirectory = installationRoot.c_str();
+    execute.nShow = SW_SHOW;
+    if (!ShellExecuteExW(&execute)) env.errors->reportError(L"Failed to start runtime installer.", lastErrorText());
+    logger->log([](std::ostream& out) { out << "Started installer."; });
+
+    DWORD exitCode = tamrix::exitcode::failure;
+    {
+        tamrix::UniqueHandle process(execute.hProcess);
+        if (process) {
+            WaitForSingleObject(process.get(), INFINITE);
+            if (!GetExitCodeProcess(process.get(), &exitCode)) exitCode = tamrix::exitcode::failure;
+        }
+    }
+    // 0 and 1 both mean success; anything else is the run's own exit code.
+    if (exitCode > 1) throw static_cast<int>(exitCode);
+
+    std::wstring installedRoot;
+    if (!findNewestRuntimeRootInRegistry(info.version, installedRoot)) throw tamrix::exitcode::failure;
+    runtimeRoot = installedRoot;
+}
+
+void EmbeddedInstallerRuntime::advanceCopyProgress(int n) { env.progress->advance(n); }
+void DownloadRuntime::advanceDownloadProgress(int n) { env.progress->advance(n); }
+
+void EmbeddedInstallerRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std::wstring>& names,
+                                           const std::wstring& destination) {
+    const std::wstring joined = join(names, logContinuation);
+    logger->log([](std::ostream& out) { out << "Untaring data from payload."; });
+    logger->log([&](std::ostream& out) { out << "Files: " << toUtf8(joined); });
+    logger->log([&](std::ostream& out) { out << "Destination directory: " << toUtf8(destination); });
+    // With no names the payload reader would extract every entry.
+    if (!names.empty()) payload.extractFiles(destination, namePointers(names));
+}
