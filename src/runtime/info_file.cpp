@@ -100,7 +100,7 @@ void acceptLicence(SetupEnv& env, const RuntimeInfo& info, LicenseAgreementProvi
     if (isAgreementAccepted(info.runtimePrefsFolder, info.version)) return;
     licence.show(env.instance, licencePath);
     if (!folderExists(info.runtimePrefsFolder)) createDirectories(info.runtimePrefsFolder);
-    writeAgreementAccepted(info.runtimePrefsFolder, info.version);
+    writeAgreementAccepted(info.runtimePrefsFolder, info.version, env.logger);
 }
 
 void chooseApplicationFolder(SetupEnv& env, const RuntimeInfo& info, TXLogger::Logger& logger) {
