@@ -37,7 +37,10 @@ bool readRegistryNumber(const RegKey& key, const wchar_t* name, std::uint32_t& v
            ERROR_SUCCESS;
 }
 
-bool hasSubkeyNamed(const RegKey& key, const std::wstring& wanted) {
+// Calls visit with each subkey's name until it returns false. An index whose name cannot be
+// read ends the walk with false when stopOnFailure is set, and is skipped otherwise.
+template <typename Visit>
+bool forEachSubkey(const RegKey& key, bool stopOnFailure, Visit visit) {
     DWORD count = 0;
     if (RegQueryInfoKeyW(key.key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
                          nullptr, nullptr) != ERROR_SUCCESS) {
@@ -46,10 +49,22 @@ bool hasSubkeyNamed(const RegKey& key, const std::wstring& wanted) {
     for (DWORD index = 0; index < count; ++index) {
         wchar_t name[subkeyNameChars];
         DWORD length = subkeyNameChars;
-        if (RegEnumKeyExW(key.key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) continue;
-        if (wanted.compare(0, std::wstring::npos, name, length) == 0) return true;
+        if (RegEnumKeyExW(key.key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            if (stopOnFailure) return false;
+            continue;
+        }
+        if (!visit(std::wstring(name, length))) break;
     }
-    return false;
+    return true;
+}
+
+bool hasSubkeyNamed(const RegKey& key, const std::wstring& wanted) {
+    bool found = false;
+    forEachSubkey(key, false, [&](const std::wstring& name) {
+        found = name == wanted;
+        return !found;
+    });
+    return found;
 }
 
 // The decimal number after the last "." (leading blanks, a sign, digits up to the first other
@@ -89,20 +104,10 @@ bool readRegistryString(const RegKey& key, const std::wstring& name, std::wstrin
 }
 
 bool enumerateSubkeysWithPrefix(const RegKey& key, const std::wstring& prefix, std::vector<std::wstring>& names) {
-    DWORD count = 0;
-    if (RegQueryInfoKeyW(key.key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    for (DWORD index = 0; index < count; ++index) {
-        wchar_t name[subkeyNameChars];
-        DWORD length = subkeyNameChars;
-        if (RegEnumKeyExW(key.key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            return false;
-        const std::wstring subkey(name, length);
-        if (startsWith(subkey, prefix)) names.push_back(subkey);
-    }
-    return true;
+    return forEachSubkey(key, true, [&](const std::wstring& name) {
+        if (startsWith(name, prefix)) names.push_back(name);
+        return true;
+    });
 }
 
 bool isDotNetMissing() {
