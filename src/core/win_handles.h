@@ -54,11 +54,21 @@ struct FindHandleTraits {
     static void close(Handle h) { FindClose(h); }
 };
 
+// COM interface pointers: released, never deleted.
+template <typename T>
+struct ComTraits {
+    using Handle = T*;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { h->Release(); }
+};
+
 // CreateFileW results: invalid is INVALID_HANDLE_VALUE.
 using UniqueFile = UniqueResource<FileHandleTraits>;
 // Process, thread and event handles: invalid is null.
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using UniqueFind = UniqueResource<FindHandleTraits>;
+template <typename T>
+using UniqueCom = UniqueResource<ComTraits<T>>;
 
 // Runs a callable when the scope ends, on every path.
 template <typename F>

@@ -1,0 +1,76 @@
+// The licence window: "Agree" is enabled only while the accept radio button is selected.
+#include "ui/license_agreement.h"
+
+#include "ui/center_window.h"
+#include "ui/control_ids.h"
+#include "ui/fonts.h"
+#include "ui/main_window.h"
+#include "ui/text_lines.h"
+
+constinit LicenseAgreement licenseAgreement;
+
+namespace {
+
+constexpr ControlLayout background{L"static", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, 0, 0, 800, 640,
+                                   controlid::noId};
+constexpr ControlLayout textArea{L"edit",
+                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE,
+                                 10,
+                                 10,
+                                 760,
+                                 500,
+                                 controlid::headerControlId};
+constexpr ControlLayout acceptRadio{L"BUTTON", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 15, 510, 785,
+                                    40, controlid::acceptRadioId};
+constexpr ControlLayout declineRadio{L"BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 15, 540, 360, 40,
+                                     controlid::declineRadioId};
+constexpr ControlLayout exitButton{L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 680, 570, 90, 25,
+                                   controlid::cancelButtonId};
+constexpr ControlLayout agree{L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 580, 570, 90, 25,
+                              controlid::agreeButtonId};
+
+constexpr wchar_t acceptText[] =
+    L"I accept the terms of the license agreement and understand and acknowledge that with this acceptance all "
+    L"other terms are rejected";
+constexpr wchar_t declineText[] = L"I do not accept the terms of the license agreement";
+
+HWND createWithFont(HWND parent, HINSTANCE instance, const ControlLayout& layout, const wchar_t* text) {
+    HWND control = createControl(parent, instance, layout, text);
+    setFont(control, bodyFont());
+    return control;
+}
+
+}  // namespace
+
+void LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile) {
+    if (!enabled) return;
+
+    // Not tested: without it the background fails, which is reported.
+    HWND window =
+        createMainWindow(instance, L"License Agreement", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 800, 640);
+    if (!createControl(window, instance, background)) {
+        showFailureBox(L"Failed Create background Window", failedWindowCaption);
+        return;
+    }
+    HWND text = createControl(window, instance, textArea);
+    if (!text) {
+        showFailureBox(L"Failed Create textarea Window", failedWindowCaption);
+        return;
+    }
+    setFont(text, bodyFont());
+    SetWindowTextW(text, readTextLines(licenceFile).text.c_str());
+
+    createWithFont(window, instance, acceptRadio, acceptText);
+    HWND decline = createWithFont(window, instance, declineRadio, declineText);
+    SendMessageW(decline, BM_SETCHECK, BST_CHECKED, 0);
+    if (!createWithFont(window, instance, exitButton, L"Exit"))
+        showFailureBox(L"Failed Creating button", failedControlCaption);
+    agreeButton = createWithFont(window, instance, agree, L"Agree");
+    if (!agreeButton) showFailureBox(L"Failed Creating button", failedControlCaption);
+    EnableWindow(agreeButton, FALSE);
+
+    centerWindow(window);
+    UpdateWindow(window);
+    ShowWindow(window, SW_SHOW);
+    runMessageLoop();
+}

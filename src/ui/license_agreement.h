@@ -1,0 +1,24 @@
+// The licence window "License Agreement": the text, accept and decline, "Exit" and "Agree".
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "ui/license_agreement_provider.h"
+
+class LicenseAgreement : public LicenseAgreementProvider {
+public:
+    constexpr LicenseAgreement() = default;
+    ~LicenseAgreement() override = default;
+
+    // Returns after "Agree", at once when not enabled, or when the window could not be built.
+    // "Exit" and the close box end the process instead.
+    void show(HINSTANCE instance, const std::wstring& licenceFile) override;
+
+    HWND agreeButton = nullptr;
+    bool enabled = true;
+};
+
+// The one licence window of the program; the window procedure reaches agreeButton directly.
+extern LicenseAgreement licenseAgreement;

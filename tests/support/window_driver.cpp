@@ -1,0 +1,133 @@
+// Finding, reading and driving windows of the tests' own processes.
+#include "support/window_driver.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace testing_support {
+
+namespace {
+
+BOOL CALLBACK collect(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+bool sameTextIgnoringCase(std::wstring a, std::wstring b) {
+    const auto lower = [](std::wstring& s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+    };
+    lower(a);
+    lower(b);
+    return a == b;
+}
+
+}  // namespace
+
+bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() > end) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
+std::vector<HWND> threadWindows(DWORD threadId) {
+    std::vector<HWND> windows;
+    EnumThreadWindows(threadId, collect, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HWND waitForWindow(DWORD threadId, const std::wstring& title, DWORD timeoutMs) {
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+            for (HWND window : threadWindows(threadId))
+                if (IsWindowVisible(window) && windowText(window) == title) found = window;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+HWND waitForOtherWindow(DWORD threadId, const std::vector<HWND>& known, DWORD timeoutMs) {
+    HWND found = nullptr;
+    waitUntil(
+        [&] {
+            for (HWND window : threadWindows(threadId))
+                if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+                    std::find(known.begin(), known.end(), window) == known.end())
+                    found = window;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+std::vector<HWND> childWindows(HWND parent) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
+
+HWND findDescendant(HWND parent, const std::wstring& className) {
+    for (HWND child : childWindows(parent)) {
+        if (sameTextIgnoringCase(windowClass(child), className)) return child;
+        if (HWND deeper = findDescendant(child, className)) return deeper;
+    }
+    return nullptr;
+}
+
+std::wstring windowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    return text;
+}
+
+std::wstring windowClass(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+RECT rectInParent(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    if (HWND parent = GetParent(window); parent && (GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::wstring messageBoxText(HWND box) {
+    return windowText(GetDlgItem(box, 0xFFFF));
+}
+
+void clickButton(HWND button) {
+    PostMessageW(button, BM_CLICK, 0, 0);
+}
+
+void pressKey(HWND target, WPARAM virtualKey) {
+    const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC);
+    PostMessageW(target, WM_KEYDOWN, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16));
+    PostMessageW(target, WM_KEYUP, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16) | (3LL << 30));
+}
+
+void pressAltF4(HWND target) {
+    const LPARAM altDown = 1LL << 29;
+    const UINT scan = MapVirtualKeyW(VK_F4, MAPVK_VK_TO_VSC);
+    PostMessageW(target, WM_SYSKEYDOWN, VK_F4, 1 | (static_cast<LPARAM>(scan) << 16) | altDown);
+    PostMessageW(target, WM_SYSKEYUP, VK_F4, 1 | (static_cast<LPARAM>(scan) << 16) | altDown | (3LL << 30));
+}
+
+HWND focusOfThread(DWORD threadId) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(threadId, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,24 @@
+// Runs a person's part from a helper thread while the main thread shows a question window,
+// and makes sure the question's loop ends even when a check fails on the way.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <thread>
+
+class QuestionDriver {
+public:
+    // steps runs on the helper thread with the main thread's id.
+    explicit QuestionDriver(std::function<void(DWORD mainThread)> steps);
+    // Joins the helper; a window of the launcher's class still open is then destroyed.
+    ~QuestionDriver();
+    QuestionDriver(const QuestionDriver&) = delete;
+    QuestionDriver& operator=(const QuestionDriver&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+// Destroys the window through its own procedure (the "Agree" row), which ends its loop.
+void endQuestionLoop(HWND window);
