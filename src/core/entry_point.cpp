@@ -3,6 +3,7 @@
 
 #include "core/constants.h"
 #include "core/instance_handle.h"
+#include "core/launch_driver.h"
 #include "core/launcher_options.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -29,7 +30,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     appendPassedOnOptions(options, arguments);
 
-    // Launch driver call goes here: its result, with instance, arguments, options.tmpdir,
-    // options.prefsdir, options.sValue, options.guiEnabled(), options.autoModify, options.ask.
-    return tamrix::exitcode::success;
+    return createRuntime(instance, arguments, options.tmpdir, options.prefsdir, options.sValue, options.guiEnabled(),
+                         options.autoModify, options.ask);
 }
