@@ -1,0 +1,75 @@
+// Reading and checking the download server's base URL setting.
+#include "runtime/download_base_url.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/errors.h"
+
+namespace download {
+
+namespace {
+
+bool isAsciiAlnum(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
+
+// Host name letters, digits, '.' and '-', then an optional ":" and a port of 1 to 5 digits.
+bool isPlainHost(const std::wstring& host) {
+    const size_t colon = host.find(L':');
+    const std::wstring name = host.substr(0, colon);
+    if (name.empty()) return false;
+    for (wchar_t c : name)
+        if (!isAsciiAlnum(c) && c != L'.' && c != L'-') return false;
+    if (colon == std::wstring::npos) return true;
+    const std::wstring port = host.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    for (wchar_t c : port)
+        if (c < L'0' || c > L'9') return false;
+    return true;
+}
+
+// No blanks, quotes, braces or brackets: the URL stands unquoted on curl's command line, where
+// such characters would start another option or a URL set.
+bool isPlainPath(const std::wstring& path) {
+    for (wchar_t c : path)
+        if (!isAsciiAlnum(c) && std::wstring(L"-._~/%").find(c) == std::wstring::npos) return false;
+    return true;
+}
+
+bool endsWith(const std::wstring& text, const std::wstring& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+bool isAcceptableBaseUrl(const std::wstring& url) {
+    static const std::wstring scheme = L"https://";
+    if (url.size() < scheme.size() || _wcsnicmp(url.c_str(), scheme.c_str(), scheme.size()) != 0) return false;
+    const size_t slash = url.find(L'/', scheme.size());
+    if (slash == std::wstring::npos) return false;
+    const std::wstring path = url.substr(slash);
+    return isPlainHost(url.substr(scheme.size(), slash - scheme.size())) && isPlainPath(path) &&
+           endsWith(path, baseUrlPathEnd);
+}
+
+std::wstring downloadBaseUrl(KwErrorProvider& errors) {
+    DWORD bytes = 0;
+    LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, baseUrlKey, baseUrlValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) return defaultBaseUrl;
+    std::wstring url;
+    if (status == ERROR_SUCCESS) {
+        std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
+        bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        status = RegGetValueW(HKEY_LOCAL_MACHINE, baseUrlKey, baseUrlValue, RRF_RT_REG_SZ, nullptr, buffer.data(),
+                              &bytes);
+        if (status == ERROR_SUCCESS) url.assign(buffer.data());
+    }
+    if (status != ERROR_SUCCESS || !isAcceptableBaseUrl(url))
+        errors.reportError(L"The download server URL \"" + url + L"\" set in HKEY_LOCAL_MACHINE\\" + baseUrlKey +
+                               L" (value " + baseUrlValue + L") is not an https URL whose path ends in " +
+                               baseUrlPathEnd,
+                           L"");
+    return url;
+}
+
+}  // namespace download
