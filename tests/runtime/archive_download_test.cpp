@@ -1,0 +1,360 @@
+// The probe and the per-archive download loop, run with the system's real curl.exe against the
+// HTTPS test server (some answers misbehave on purpose, as planned per file).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <random>
+
+#include "core/logger.h"
+#include "core/win_handles.h"
+#include "runtime/archive_download.h"
+#include "runtime/curl_process.h"
+#include "sha256_oracle.h"
+#include "support/download_test_server.h"
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/reported_error.h"
+#include "support/stand_in_records.h"
+#include "support/temp_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
+std::wstring uniqueVersion() {
+    static std::atomic<unsigned> counter{0};
+    return L"9.1." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+std::wstring upper(std::wstring text) {
+    for (wchar_t& c : text)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    return text;
+}
+
+std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+std::string narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::wstring> folderEntries(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    tamrix::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find.get(), &data));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class DownloadLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        download::serverChecked = false;
+        CreateDirectoryW(destination.c_str(), nullptr);
+    }
+
+    download::CurlSession session(const std::wstring& developmentHeader = {}) {
+        return {*logger, errors, work.path(), server.baseUrl(), developmentHeader};
+    }
+    std::wstring versionUrl() const { return server.baseUrl() + version + L"/"; }
+    std::string logText() { return readBytes(logPath); }
+
+    // Serves "size" for the probe and the archive; returns the archive's bytes.
+    std::string serveArchive(size_t size, const std::string& plan = {}) {
+        server.serve(version, L"size", "placeholder\n");
+        std::string bytes = randomBytes(size, static_cast<unsigned>(size));
+        server.serve(version, L"a.isa", bytes, plan);
+        return bytes;
+    }
+    void download(const std::string& bytes, const std::wstring& digest, const std::wstring& header = {}) {
+        download::isServerAlive(session(header), versionUrl());
+        download::downloadArchive(session(header), versionUrl(), L"a.isa", destination,
+                                  static_cast<std::int64_t>(bytes.size()), digest);
+    }
+    std::vector<ServedRequest> gets() const {
+        std::vector<ServedRequest> result;
+        for (const ServedRequest& r : server.requests(version))
+            if (r.method == "GET") result.push_back(r);
+        return result;
+    }
+
+    DownloadTestServer server;
+    ScopedEnvironmentVariable caBundle{L"CURL_CA_BUNDLE", server.caBundle().c_str()};
+    TempDir work;
+    std::wstring destination = work / L"archives";
+    std::wstring logPath = work / L"run.log";
+    std::unique_ptr<TXLogger::Logger> logger = std::make_unique<TXLogger::Logger>(logPath);
+    ThrowingErrorProvider errors;
+    std::wstring version = uniqueVersion();
+};
+
+TEST_F(DownloadLoopTest, CompleteDownloadProbesOnceAndSendsOnlyTheRuntimeHeader) {
+    const std::string bytes = serveArchive(300001);
+    download(bytes, wide(sha256Hex(bytes)));
+    download::isServerAlive(session(), versionUrl());
+
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    EXPECT_TRUE(download::serverChecked);
+    const std::string log = logText();
+    EXPECT_EQ(count(log, "Trying to connect to download server\r\n"), 1u);
+    EXPECT_NE(log.find("Connection could be established.\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Download of file a.isa was successful\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("Partial file download"), std::string::npos);
+
+    const std::vector<ServedRequest> requests = server.requests(version);
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string folder = "/netinstall/download/" + narrow(version) + "/";
+    EXPECT_EQ(requests[0].method, "HEAD");
+    EXPECT_EQ(requests[0].path, folder + "size");
+    EXPECT_EQ(requests[1].method, "GET");
+    EXPECT_EQ(requests[1].path, folder + "a.isa");
+    for (const ServedRequest& r : requests) {
+        EXPECT_EQ(r.header("X-Runtime"), "true");
+        EXPECT_FALSE(r.hasHeader("X-Development"));
+        EXPECT_FALSE(r.hasHeader("Range"));
+    }
+}
+
+TEST_F(DownloadLoopTest, DevelopmentHeaderGoesWithEveryRequestWhenSet) {
+    const std::string bytes = serveArchive(5000);
+    download(bytes, wide(sha256Hex(bytes)), L"branch-7");
+
+    const std::vector<ServedRequest> requests = server.requests(version);
+    ASSERT_EQ(requests.size(), 2u);
+    for (const ServedRequest& r : requests) {
+        EXPECT_EQ(r.header("X-Development"), "branch-7");
+        EXPECT_EQ(r.header("X-Runtime"), "true");
+    }
+}
+
+TEST_F(DownloadLoopTest, ResumesAfterTheServerDropsTheConnection) {
+    const std::string bytes = serveArchive(400000, "drop 100000\n");
+    download(bytes, wide(sha256Hex(bytes)));
+
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    const std::vector<ServedRequest> requests = gets();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].hasHeader("Range"));
+    EXPECT_EQ(requests[1].header("Range"), "bytes=100000-");
+    const std::string log = logText();
+    EXPECT_NE(log.find("Partial file download current size 100000 of total size 400000\r\n"), std::string::npos);
+    // A dropped line ends curl with an error of its own; the loop only needs it to be one.
+    const size_t exitLine = log.find("Download exit code was ");
+    ASSERT_NE(exitLine, std::string::npos);
+    EXPECT_NE(log.substr(exitLine + 23, 3), "0\r\n");
+    EXPECT_NE(log.find("Downloaded parts of a.isa\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Download of file a.isa was successful\r\n"), std::string::npos);
+}
+
+TEST_F(DownloadLoopTest, OneStallIsRetriedAndASecondInARowEndsTheRun) {
+    struct Case {
+        const char* plan;
+        bool completes;
+    };
+    for (const Case& c : {Case{"drop 1000\nstall\nok\n", true}, Case{"drop 1000\nstall\nstall\nok\n", false}}) {
+        SCOPED_TRACE(c.plan);
+        version = uniqueVersion();
+        DeleteFileW((destination + L"\\a.isa").c_str());
+        const std::string bytes = serveArchive(200000, c.plan);
+        if (c.completes) {
+            download(bytes, wide(sha256Hex(bytes)));
+            EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+        } else {
+            try {
+                download(bytes, wide(sha256Hex(bytes)));
+                ADD_FAILURE() << "the second stall must end the run";
+            } catch (const ReportedError& e) {
+                EXPECT_EQ(e.message, L"Download failed with exit code 18.");
+            }
+            EXPECT_EQ(readBytes(destination + L"\\a.isa").size(), 1000u);
+        }
+        EXPECT_EQ(gets().size(), 3u);
+    }
+    const std::string log = logText();
+    EXPECT_EQ(count(log, "Download of a.isa did not progress, retrying once\r\n"), 2u);
+    EXPECT_EQ(count(log, "Partial file download current size 1000 of total size 200000\r\n"), 5u);
+}
+
+TEST_F(DownloadLoopTest, MissingArchiveEndsWithCode22AfterTheStallRule) {
+    serveArchive(100);
+    download::isServerAlive(session(), versionUrl());
+    try {
+        download::downloadArchive(session(), versionUrl(), L"missing.isa", destination, 4096, L"00");
+        FAIL() << "a 404 must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"Download failed with exit code 22.");
+        EXPECT_EQ(e.details, L"");
+    }
+    EXPECT_EQ(gets().size(), 3u);
+    const std::string log = logText();
+    const size_t partial = log.find("Partial file download current size -1 of total size 4096\r\n");
+    const size_t exit22 = log.find("Download exit code was 22\r\n", partial);
+    const size_t parts = log.find("Downloaded parts of missing.isa\r\n", exit22);
+    const size_t stall = log.find("Download of missing.isa did not progress, retrying once\r\n", parts);
+    const size_t failed = log.find(
+        "Download failed with exitcode 22.\r\n         HTTP page not retrieved.\r\n"
+        "         Tried to connect to download server at " +
+            narrow(server.baseUrl()) + ".\r\n",
+        stall);
+    EXPECT_NE(partial, std::string::npos);
+    EXPECT_NE(exit22, std::string::npos);
+    EXPECT_NE(parts, std::string::npos);
+    EXPECT_NE(stall, std::string::npos);
+    ASSERT_NE(failed, std::string::npos);
+    // The entry (behind its 9-character time stamp) follows an empty log line: a time stamp alone.
+    ASSERT_GE(failed, 21u);
+    EXPECT_EQ(log[failed - 21], '\n');
+    EXPECT_EQ(log.substr(failed - 12, 3), " \r\n");
+    EXPECT_FALSE(exists(destination + L"\\missing.isa"));
+}
+
+TEST_F(DownloadLoopTest, ServerThatIsDownFailsTheProbe) {
+    download::CurlSession down = session();
+    down.baseUrl = server.downBaseUrl();
+    try {
+        download::isServerAlive(down, server.downBaseUrl() + version + L"/");
+        FAIL() << "the probe must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"Could not connect to download server.");
+    }
+    EXPECT_FALSE(download::serverChecked);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Download failed with exitcode 7.\r\n         Failed to connect to host.\r\n"
+                       "         Tried to connect to download server at " +
+                       narrow(down.baseUrl) + ".\r\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("Connection could be established."), std::string::npos);
+}
+
+TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) {
+    // A digest in upper case is as wrong as any other.
+    for (const bool upperCase : {false, true}) {
+        SCOPED_TRACE(upperCase ? "upper-case digest" : "wrong digest");
+        version = uniqueVersion();
+        DeleteFileW((destination + L"\\a.isa").c_str());
+        download::serverChecked = false;
+        const std::string bytes = serveArchive(70000);
+        const std::wstring expected = upperCase ? upper(wide(sha256Hex(bytes))) : std::wstring(64, L'0');
+        const ULONGLONG started = GetTickCount64();
+        try {
+            download(bytes, expected);
+            FAIL() << "the third wrong checksum must end the run";
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(e.message, L"Download failed with exit code 0.");
+        }
+        // Two pauses of five seconds between the three downloads.
+        EXPECT_GE(GetTickCount64() - started, 2 * download::checksumRetryPauseMs);
+        const std::vector<ServedRequest> requests = gets();
+        ASSERT_EQ(requests.size(), 3u);
+        // The file was deleted before each new download: nothing is resumed.
+        for (const ServedRequest& r : requests) EXPECT_FALSE(r.hasHeader("Range"));
+    }
+    const std::string log = logText();
+    EXPECT_EQ(count(log, "Checksum was not correct. Retrying to download file a.isa\r\n"), 4u);
+    EXPECT_EQ(count(log, "Download failed with exitcode 0.\r\n         Unhandled exit status.\r\n"), 2u);
+}
+
+TEST_F(DownloadLoopTest, FileAtItsSizeWithACurlErrorCountsWhenTheChecksumMatches) {
+    // The server promises more bytes than the file has: curl ends with 18 after the whole file.
+    const std::string bytes = serveArchive(120000, "overlong 5\n");
+    download(bytes, wide(sha256Hex(bytes)));
+
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    EXPECT_EQ(gets().size(), 1u);
+    const std::string log = logText();
+    EXPECT_NE(log.find("Exit code from curl was 18 but checksum is correct.\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Download of file a.isa was successful\r\n"), std::string::npos);
+}
+
+TEST_F(DownloadLoopTest, OptionsReachCurlUnchanged) {
+    // -L: both requests are redirected once; -R: the file takes the server's time; "-o NUL":
+    // the probe writes no file; "#1": the archive lands under its own name.
+    server.serve(version, L"size", "placeholder\n", "redirect\n");
+    const std::string bytes = randomBytes(64000, 3);
+    server.serve(version, L"a.isa", bytes, "redirect\n");
+    const std::wstring served = server.versionFolder(version) + L"\\a.isa";
+    FILETIME old{};
+    SYSTEMTIME when{2001, 2, 0, 3, 4, 5, 6, 0};
+    SystemTimeToFileTime(&when, &old);
+    {
+        tamrix::UniqueFile file(CreateFileW(served.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(SetFileTime(file.get(), nullptr, nullptr, &old));
+    }
+
+    download(bytes, wide(sha256Hex(bytes)));
+
+    const std::vector<ServedRequest> requests = server.requests(version);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].method, "HEAD");
+    EXPECT_EQ(requests[1].method, "HEAD");
+    EXPECT_EQ(requests[2].method, "GET");
+    EXPECT_EQ(requests[3].method, "GET");
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    FILETIME modified{};
+    {
+        tamrix::UniqueFile file(CreateFileW((destination + L"\\a.isa").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(GetFileTime(file.get(), nullptr, nullptr, &modified));
+    }
+    EXPECT_EQ(CompareFileTime(&modified, &old), 0);
+    // NUL is the null device: the probe left no file in curl's working folder.
+    EXPECT_EQ(folderEntries(work.path()), (std::vector<std::wstring>{L"archives", L"run.log"}));
+    EXPECT_EQ(folderEntries(destination), (std::vector<std::wstring>{L"a.isa"}));
+}
+
+TEST_F(DownloadLoopTest, PlantedCurlBesideTheProgramNeverRuns) {
+    // A curl.exe in the program's folder and in the working folder, where the search path begins.
+    const std::wstring planted = programBesideTests(L"download_planted_curl.exe");
+    const std::vector<std::wstring> plants = {programBesideTests(L"curl.exe"), work / L"curl.exe"};
+    for (const std::wstring& path : plants) ASSERT_TRUE(CopyFileW(planted.c_str(), path.c_str(), FALSE));
+    tamrix::ScopeExit unplant([&] {
+        for (const std::wstring& path : plants) DeleteFileW(path.c_str());
+    });
+    ScopedEnvironmentVariable marker(L"TAMRIX_PLANTED_CURL_MARKER", (work / L"planted.ran").c_str());
+
+    const std::string bytes = serveArchive(30000);
+    download(bytes, wide(sha256Hex(bytes)));
+
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    EXPECT_FALSE(exists(work / L"planted.ran"));
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(systemCurlPath(), std::wstring(system, n) + L"\\curl.exe");
+}
+
+TEST_F(DownloadLoopTest, CurlThatCannotBeStartedIsReported) {
+    wchar_t system[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    for (const std::wstring& program : {std::wstring(system, n) + L"\\no_such_curl.exe", std::wstring()}) {
+        try {
+            runCurlProgram(program, L"--version", work.path(), errors);
+            FAIL() << "a curl that cannot start must end the run";
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(e.message, L"FAILED starting subprocess curl.");
+            EXPECT_EQ(e.details, L"");
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The download server's base URL setting, the size list and the curl exit-code messages.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "core/logger.h"
+#include "runtime/archive_download.h"
+#include "runtime/curl_exit_codes.h"
+#include "runtime/download_base_url.h"
+#include "runtime/size_file.h"
+#include "support/file_io.h"
+#include "support/registry_fixture.h"
+#include "support/reported_error.h"
+#include "support/temp_dir.h"
+
+using namespace testing_support;
+
+namespace {
+
+TEST(DownloadBaseUrl, AcceptsOnlyPlainHttpsUrlsEndingInTheDownloadPath) {
+    struct Case {
+        const wchar_t* url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {L"https://downloads.tamrix.example/netinstall/download/", true},
+        {L"HTTPS://mirror-2.example.org:8443/corp/netinstall/download/", true},
+        {L"https://localhost:44321/netinstall/download/", true},
+        {L"http://downloads.tamrix.example/netinstall/download/", false},
+        {L"https://downloads.tamrix.example/netinstall/download", false},
+        {L"https://downloads.tamrix.example/netinstall/downloads/", false},
+        {L"https:///netinstall/download/", false},
+        {L"https://host:/netinstall/download/", false},
+        {L"https://host:123456/netinstall/download/", false},
+        {L"https://user@host/netinstall/download/", false},
+        {L"https://[::1]/netinstall/download/", false},
+        {L"https://host/a b/netinstall/download/", false},
+        {L"https://host/x\" -o C:\\evil \"/netinstall/download/", false},
+        {L"https://host/{a,b}/netinstall/download/", false},
+        {L"https://host/?q=1/netinstall/download/", false},
+        {L"ftp://host/netinstall/download/", false},
+        {L"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(download::isAcceptableBaseUrl(c.url), c.accepted) << std::string(c.url, c.url + wcslen(c.url));
+    EXPECT_TRUE(download::isAcceptableBaseUrl(download::defaultBaseUrl));
+}
+
+class DownloadBaseUrlRegistry : public ::testing::Test {
+protected:
+    void SetUp() override { deleteValue(); }
+    void TearDown() override { deleteValue(); }
+    static void deleteValue() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, download::baseUrlKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, download::baseUrlValue);
+            RegCloseKey(key);
+        }
+    }
+    ThrowingErrorProvider errors;
+};
+
+TEST_F(DownloadBaseUrlRegistry, DefaultWithoutTheValueAndTheValueWhenSet) {
+    EXPECT_EQ(download::downloadBaseUrl(errors), download::defaultBaseUrl);
+    ASSERT_TRUE(setMachineString(RegistryView::native, download::baseUrlKey, download::baseUrlValue,
+                                 L"https://mirror.example.org/x/netinstall/download/"));
+    EXPECT_EQ(download::downloadBaseUrl(errors), L"https://mirror.example.org/x/netinstall/download/");
+}
+
+TEST_F(DownloadBaseUrlRegistry, UnacceptableValueIsRefusedWithAClearError) {
+    for (const wchar_t* value : {L"http://mirror.example.org/netinstall/download/", L"", L"https://evil/x -o y/netinstall/download/"}) {
+        ASSERT_TRUE(setMachineString(RegistryView::native, download::baseUrlKey, download::baseUrlValue, value));
+        try {
+            download::downloadBaseUrl(errors);
+            ADD_FAILURE() << "refused value accepted";
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(e.message, L"The download server URL \"" + std::wstring(value) +
+                                     L"\" set in HKEY_LOCAL_MACHINE\\SOFTWARE\\TAMRIX\\Launcher (value DownloadBaseUrl)"
+                                     L" is not an https URL whose path ends in /netinstall/download/");
+        }
+    }
+    // Not a string at all.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, download::baseUrlKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    const DWORD number = 7;
+    RegSetValueExW(key, download::baseUrlValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegCloseKey(key);
+    EXPECT_THROW(download::downloadBaseUrl(errors), ReportedError);
+}
+
+TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {
+    struct Case {
+        std::string text;
+        std::map<std::wstring, std::int64_t> sizes;
+        std::map<std::wstring, std::wstring> checksums;
+    };
+    const std::string d1(64, 'a'), d2(64, 'b');
+    const std::wstring w1(64, L'a'), w2(64, L'b');
+    const std::vector<Case> cases = {
+        {"", {}, {}},
+        {"header", {}, {}},
+        // White space of every kind separates; CR LF line ends read as LF.
+        {("v1\r\nbase 1 2 300 " + d1 + "\r\next\t7\t-8\t5000000000\t" + d2 + "\r\n"),
+         {{L"base.isa", 300}, {L"ext.isa", 5000000000LL}},
+         {{L"base.isa", w1}, {L"ext.isa", w2}}},
+        // A later record of a name replaces the earlier one.
+        {("v1 a 1 2 3 " + d1 + " a 1 2 4 " + d2), {{L"a.isa", 4}}, {{L"a.isa", w2}}},
+        // Cut short after the size field: dropped.
+        {"v1 a 1 2 300", {}, {}},
+        // A number field that is no number ends the reading.
+        {("v1 a 1 2 3 " + d1 + " b x 2 3 " + d2 + " c 1 2 3 " + d1), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
+        // A number that does not fit its type ends the reading too.
+        {("v1 a 99999999999 2 3 " + d1), {}, {}},
+        {("v1 a 1 2 99999999999999999999 " + d1), {}, {}},
+        // The digest is kept as written, upper case included.
+        {"v1 a 1 2 3 ABCDEF", {{L"a.isa", 3}}, {{L"a.isa", L"ABCDEF"}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(dir / L"size", c.text);
+        std::map<std::wstring, std::wstring> checksums;
+        std::map<std::wstring, std::int64_t> sizes;
+        readSizeRecords(dir / L"size", checksums, sizes);
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(checksums, c.checksums);
+    }
+    std::map<std::wstring, std::wstring> checksums;
+    std::map<std::wstring, std::int64_t> sizes;
+    readSizeRecords(dir / L"missing", checksums, sizes);
+    EXPECT_TRUE(sizes.empty() && checksums.empty());
+}
+
+TEST(CurlExitCodes, MessagesOfTheKnownCodesAndOfEveryOther) {
+    const std::pair<int, const char*> cases[] = {
+        {5, "Could not resolve proxy."},
+        {6, "Could not resolve host."},
+        {7, "Failed to connect to host."},
+        {22, "HTTP page not retrieved."},
+        {23, "Write error. Could not write to local filesystem."},
+        {35, "A TLS/SSL connect error."},
+        {47, "Too many redirects."},
+        {51, "The server's SSL/TLS certificate or SSH fingerprint failed verification."},
+        {60, "Peer certificate cannot be authenticated with known CA certificates."},
+        {77, "Problem with reading the SSL CA cert."},
+        {0, "Unhandled exit status."},
+        {-1, "Unhandled exit status."},
+        {18, "Unhandled exit status."},
+        {28, "Unhandled exit status."},
+    };
+    for (const auto& [code, message] : cases) EXPECT_STREQ(curlExitCodeMessage(code), message) << code;
+}
+
+TEST(CurlExitCodes, NonFatalFailureIsLoggedAndReturns) {
+    TempDir dir;
+    ThrowingErrorProvider errors;
+    {
+        TXLogger::Logger logger(dir / L"run.log");
+        const download::CurlSession session{logger, errors, dir.path(), L"https://h.example/netinstall/download/", {}};
+        download::parseCurlExitCodeAndThrow(session, 60, false);
+        EXPECT_THROW(download::parseCurlExitCodeAndThrow(session, 28, true), ReportedError);
+    }
+    const std::string log = readBytes(dir / L"run.log");
+    EXPECT_NE(log.find("Download failed with exitcode 60.\r\n         Peer certificate cannot be authenticated with "
+                       "known CA certificates.\r\n         Tried to connect to download server at "
+                       "https://h.example/netinstall/download/.\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Download failed with exitcode 28.\r\n         Unhandled exit status.\r\n"), std::string::npos);
+}
+
+}  // namespace
