@@ -66,6 +66,11 @@ void expectWindowLayout(HWND window, const WindowRow& expectedWindow, const std:
             style &= ~WS_BORDER;
             expectedStyle &= ~WS_BORDER;
         }
+        // Checking a radio button moves the group's tab stop onto it.
+        if ((row.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+            style &= ~WS_TABSTOP;
+            expectedStyle &= ~WS_TABSTOP;
+        }
         EXPECT_EQ(style, expectedStyle) << std::hex << "style";
         EXPECT_TRUE(windowText(control) == row.text) << "text";
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), fontOf(row.font)) << "font";
