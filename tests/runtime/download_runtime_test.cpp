@@ -1,0 +1,128 @@
+// DownloadRuntime::copyFilesTo as the install step calls it: the base URL from the registry,
+// "size" from the payload once per process, one probe, one progress step per archive.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "payload/payload_handler.h"
+#include "runtime/archive_download.h"
+#include "runtime/download_base_url.h"
+#include "runtime/runtime_family.h"
+#include "sha256_oracle.h"
+#include "support/download_test_server.h"
+#include "support/file_io.h"
+#include "support/registry_fixture.h"
+#include "support/runtime_test_env.h"
+#include "support/stand_in_records.h"
+
+using namespace testing_support;
+
+namespace {
+
+class TestableDownloadRuntime : public DownloadRuntime {
+public:
+    using DownloadRuntime::copyFilesTo;
+    using DownloadRuntime::DownloadRuntime;
+};
+
+std::wstring uniqueVersion() {
+    static std::atomic<unsigned> counter{0};
+    return L"9.2." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++);
+}
+
+class DownloadRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        download::sizeFileLoaded = false;
+        download::serverChecked = false;
+        setBaseUrl(server.baseUrl());
+        t.info.version = uniqueVersion();
+        t.info.mode = L"download";
+    }
+    void TearDown() override { deleteMachineTree(RegistryView::native, download::baseUrlKey); }
+    static void setBaseUrl(const std::wstring& url) {
+        ASSERT_TRUE(setMachineString(RegistryView::native, download::baseUrlKey, download::baseUrlValue, url));
+    }
+    // Serves the archives and returns a payload whose "size" lists them.
+    void serveArchives(const std::vector<std::pair<std::wstring, std::string>>& archives) {
+        std::string size = "v1\n";
+        server.serve(t.info.version, L"size", "served size\n");
+        for (const auto& [name, bytes] : archives) {
+            server.serve(t.info.version, name, bytes);
+            const std::string set(name.begin(), name.end() - 4);
+            size += set + " 1 2 " + std::to_string(bytes.size()) + " " + sha256Hex(bytes) + "\n";
+        }
+        writeLauncherWithEntries(launcherPath, {{"size", size}, {"other.txt", "x"}});
+    }
+    size_t requestsOf(const std::string& method) const {
+        size_t n = 0;
+        for (const ServedRequest& r : server.requests(t.info.version)) n += r.method == method;
+        return n;
+    }
+
+    DownloadTestServer server;
+    ScopedEnvironmentVariable caBundle{L"CURL_CA_BUNDLE", server.caBundle().c_str()};
+    RuntimeTestEnv t;
+    std::wstring launcherPath = t.temp / L"launcher.exe";
+};
+
+TEST_F(DownloadRuntimeTest, TwoCallsShareOneSizeListAndOneProbe) {
+    serveArchives({{L"a.isa", std::string(70000, 'a')}, {L"b.isa", std::string(1234, 'b')}});
+    PayloadHandler payload(launcherPath, t.errors);
+    TestableDownloadRuntime runtime(t.env, t.info);
+    makeFolders(t.temp / L"first");
+    makeFolders(t.temp / L"second");
+
+    runtime.copyFilesTo(payload, {L"a.isa"}, t.temp / L"first");
+    runtime.copyFilesTo(payload, {L"b.isa"}, t.temp / L"second");
+    runtime.copyFilesTo(payload, {}, t.temp / L"second");
+
+    EXPECT_EQ(readBytes(t.temp / L"first\\a.isa"), std::string(70000, 'a'));
+    EXPECT_EQ(readBytes(t.temp / L"second\\b.isa"), std::string(1234, 'b'));
+    EXPECT_EQ(runtime.sizes, (std::map<std::wstring, std::int64_t>{{L"a.isa", 70000}, {L"b.isa", 1234}}));
+    const std::string digest = sha256Hex(std::string(1234, 'b'));
+    EXPECT_EQ(runtime.checksums.at(L"b.isa"), std::wstring(digest.begin(), digest.end()));
+    // "size" was extracted into the application folder, read and deleted again.
+    EXPECT_FALSE(exists(t.env.appFolder + L"\\size"));
+    EXPECT_EQ(requestsOf("HEAD"), 1u);
+    EXPECT_EQ(requestsOf("GET"), 2u);
+    EXPECT_EQ(t.progress.position, 2);
+    size_t starts = 0, probes = 0;
+    for (const std::string& line : t.logMessages()) {
+        starts += line == "Starting downloading files.";
+        probes += line == "Trying to connect to download server";
+    }
+    EXPECT_EQ(starts, 3u);
+    EXPECT_EQ(probes, 1u);
+}
+
+TEST_F(DownloadRuntimeTest, DevelopmentHeaderOfTheEnvironmentReachesTheServer) {
+    serveArchives({{L"a.isa", "abc"}});
+    t.env.developmentHeader = L"feature-x";
+    PayloadHandler payload(launcherPath, t.errors);
+    TestableDownloadRuntime runtime(t.env, t.info);
+    runtime.copyFilesTo(payload, {L"a.isa"}, t.temp.path());
+    for (const ServedRequest& r : server.requests(t.info.version)) EXPECT_EQ(r.header("X-Development"), "feature-x");
+}
+
+TEST_F(DownloadRuntimeTest, RefusedBaseUrlEndsTheRunBeforeAnyDownload) {
+    serveArchives({{L"a.isa", "abc"}});
+    const std::wstring refused = L"http://localhost:" + std::to_wstring(server.port()) + L"/netinstall/download/";
+    setBaseUrl(refused);
+    PayloadHandler payload(launcherPath, t.errors);
+    TestableDownloadRuntime runtime(t.env, t.info);
+    try {
+        runtime.copyFilesTo(payload, {L"a.isa"}, t.temp.path());
+        FAIL() << "a refused URL must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_NE(e.message.find(L"\"" + refused + L"\""), std::wstring::npos);
+        EXPECT_NE(e.message.find(L"is not an https URL whose path ends in /netinstall/download/"), std::wstring::npos);
+    }
+    EXPECT_TRUE(server.requests(t.info.version).empty());
+    EXPECT_FALSE(download::sizeFileLoaded);
+    EXPECT_FALSE(exists(t.temp / L"a.isa"));
+}
+
+}  // namespace
