@@ -24,13 +24,6 @@ bool endsWithSeparator(const std::wstring& path) {
 
 std::wstring untilFirstZero(const wchar_t* text) { return std::wstring(text); }
 
-std::wstring shellFolder(int csidl) {
-    wchar_t buffer[MAX_PATH] = {};
-    // A folder the shell cannot tell is an empty text, never a stale buffer.
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer))) return {};
-    return untilFirstZero(buffer);
-}
-
 std::wstring shortPathOf(const std::wstring& path) {
     const DWORD size = GetShortPathNameW(path.c_str(), nullptr, 0);
     if (size == 0) return path;
@@ -97,13 +90,20 @@ std::wstring safeTempPath() {
     return t;
 }
 
+std::wstring shellFolderPath(int csidl) {
+    wchar_t buffer[MAX_PATH] = {};
+    // A folder the shell cannot tell is an empty text, never whatever the buffer holds.
+    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer))) return {};
+    return untilFirstZero(buffer);
+}
+
 std::wstring userProfileFolder(bool shortPath) {
-    const std::wstring profile = shellFolder(CSIDL_PROFILE);
+    const std::wstring profile = shellFolderPath(CSIDL_PROFILE);
     if (!shortPath || profile.empty()) return profile;
     return shortPathOf(profile);
 }
 
-std::wstring localAppDataFolder() { return shellFolder(CSIDL_LOCAL_APPDATA); }
+std::wstring localAppDataFolder() { return shellFolderPath(CSIDL_LOCAL_APPDATA); }
 
 bool getEnvironmentVariable(const std::wstring& name, std::wstring& value) {
     const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);

@@ -14,6 +14,8 @@ bool listFiles(const std::wstring& pattern, std::vector<std::wstring>& names);
 std::wstring tempPath();
 // A temporary folder whose path is pure ASCII, ending in a separator; nothing is created.
 std::wstring safeTempPath();
+// A special folder by its CSIDL; empty when the shell cannot tell it.
+std::wstring shellFolderPath(int csidl);
 // Empty when the shell cannot tell the folder.
 std::wstring userProfileFolder(bool shortPath);
 std::wstring localAppDataFolder();

@@ -15,7 +15,8 @@ std::tm localNow() {
     return local;
 }
 
-// The 24 characters of the C library's asctime form, with English names whatever the locale.
+}  // namespace
+
 std::string asctimeText(const std::tm& t) {
     static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -25,8 +26,6 @@ std::string asctimeText(const std::tm& t) {
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 1900 + t.tm_year);
     return text;
 }
-
-}  // namespace
 
 Logger::Logger() = default;
 

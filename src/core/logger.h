@@ -1,6 +1,7 @@
 // The run's log file: one flushed line per message, each behind a "%H:%M:%S " time stamp.
 #pragma once
 
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -35,5 +36,8 @@ public:
 private:
     std::ofstream stream;
 };
+
+// The 24 characters of the C library's asctime form ("Sun Jan  5 03:04:05 2025"), English names.
+std::string asctimeText(const std::tm& time);
 
 }  // namespace TXLogger

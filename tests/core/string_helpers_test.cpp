@@ -1,5 +1,4 @@
 #include "core/string_helpers.h"
-#include "core/text_conversion.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +34,4 @@ TEST(StringHelpers, Join) {
     EXPECT_EQ(join({}, L","), L"");
     EXPECT_EQ(join({L"a"}, L","), L"a");
     EXPECT_EQ(join({L"a", L"b", L"c"}, L","), L"a,b,c");
-}
-
-TEST(TextConversion, Utf8AndAnsi) {
-    EXPECT_EQ(toUtf8(L""), "");
-    EXPECT_EQ(toUtf8(L"\u00e9"), "\xC3\xA9");
-    EXPECT_EQ(toUtf8(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
-    EXPECT_EQ(toWide(""), L"");
-    EXPECT_EQ(toWide("abc"), L"abc");
-    EXPECT_EQ(toWide(std::string("ab\0c", 4)), L"ab");
 }

@@ -2,13 +2,20 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 namespace testing_support {
 
-ProcessResult runProcess(const std::wstring& commandLine, unsigned long timeoutMs,
-                         const std::wstring& workingFolder) {
-    ProcessResult result;
+StartedProcess::StartedProcess(StartedProcess&& other) noexcept
+    : handle(std::exchange(other.handle, nullptr)), id(other.id) {}
+
+StartedProcess::~StartedProcess() {
+    if (handle) CloseHandle(handle);
+}
+
+StartedProcess startProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
+    StartedProcess child;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
@@ -16,19 +23,31 @@ ProcessResult runProcess(const std::wstring& commandLine, unsigned long timeoutM
     buffer.push_back(L'\0');
     if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
-        return result;
+        return child;
+    CloseHandle(pi.hThread);
+    child.handle = pi.hProcess;
+    child.id = pi.dwProcessId;
+    return child;
+}
+
+ProcessResult waitForProcess(const StartedProcess& child, unsigned long timeoutMs) {
+    ProcessResult result;
+    if (!child.handle) return result;
     result.started = true;
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(child.handle, timeoutMs) == WAIT_TIMEOUT) {
         result.timedOut = true;
-        TerminateProcess(pi.hProcess, 999);
-        WaitForSingleObject(pi.hProcess, 5000);
+        TerminateProcess(child.handle, 999);
+        WaitForSingleObject(child.handle, 5000);
     }
     DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
+    GetExitCodeProcess(child.handle, &code);
     result.exitCode = code;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     return result;
+}
+
+ProcessResult runProcess(const std::wstring& commandLine, unsigned long timeoutMs,
+                         const std::wstring& workingFolder) {
+    return waitForProcess(startProcess(commandLine, workingFolder), timeoutMs);
 }
 
 std::wstring thisProgramPath() {

@@ -1,6 +1,8 @@
 // Starting a child process of a test and waiting for its exit code.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace testing_support {
@@ -10,6 +12,21 @@ struct ProcessResult {
     bool timedOut = false;
     unsigned long exitCode = 0;
 };
+
+// A child that runs on while the test looks at it; the handle is closed on destruction.
+struct StartedProcess {
+    StartedProcess() = default;
+    StartedProcess(StartedProcess&& other) noexcept;
+    StartedProcess& operator=(StartedProcess&&) = delete;
+    ~StartedProcess();
+    HANDLE handle = nullptr;
+    unsigned long id = 0;
+};
+
+// Starts commandLine without waiting; handle stays null when it cannot be started.
+StartedProcess startProcess(const std::wstring& commandLine, const std::wstring& workingFolder = {});
+// Waits up to timeoutMs for a started child (terminated at the time-out) and gives its result.
+ProcessResult waitForProcess(const StartedProcess& child, unsigned long timeoutMs = 60000);
 
 // Runs commandLine (the program's path quoted as needed by the caller), waits up to timeoutMs.
 // A child still running at the time-out is terminated.
