@@ -5,6 +5,8 @@
 #include "core/instance_handle.h"
 #include "core/launch_driver.h"
 #include "core/launcher_options.h"
+#include "ui/help_window.h"
+#include "ui/window_class.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Started from a downloads folder: never load a DLL planted beside the launcher.
@@ -24,9 +26,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         return tamrix::exitcode::failure;
     }
 
-    // Window class registration goes here (ends the process with 1 when it fails).
+    registerWindowClass();
 
-    // Help window goes here, when options.helpRequested(); it returns only when it cannot be built.
+    // Closing the help window ends the process; showHelp returns only when it could not be built.
+    if (options.helpRequested()) {
+        try {
+            showHelp(instance, options.tmpdir);
+        } catch (int exitCode) {
+            return exitCode;
+        }
+    }
 
     appendPassedOnOptions(options, arguments);
 

@@ -81,10 +81,15 @@ HWND findDescendant(HWND parent, const std::wstring& className) {
 }
 
 std::wstring windowText(HWND window) {
-    const int length = GetWindowTextLengthW(window);
+    // The message, not GetWindowTextW: for another process's window that gives only the
+    // caption the system keeps, never an edit control's contents.
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
+    text.resize(static_cast<std::size_t>(copied));
     return text;
 }
 
