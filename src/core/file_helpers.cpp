@@ -1,6 +1,7 @@
 // Folder, path and environment helpers shared by every part of the launcher.
 #include "core/file_helpers.h"
 
+#include "core/constants.h"
 #include "core/logger.h"
 #include "core/text_conversion.h"
 #include "core/win_handles.h"
@@ -155,12 +156,13 @@ std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstrin
         if (attempt > 0) candidate += L"_" + std::to_wstring(attempt);
         if (CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
     }
-    throw 4;
+    throw tamrix::exitcode::failure;
 }
 
 bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger) {
     // An empty text would name the root of the current drive.
     if (dir.empty()) return false;
+    // A tree that is itself a link goes as the link.
     if (const DWORD own = GetFileAttributesW(dir.c_str());
         own != INVALID_FILE_ATTRIBUTES && (own & FILE_ATTRIBUTE_REPARSE_POINT)) {
         if (removeLinkEntry(dir, own)) return true;
@@ -182,6 +184,7 @@ bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger) {
             logPathError(logger, "Error reading file attributes ", full);
             return false;
         }
+        // Never descended into, and its read-only bit is left alone: setting it would reach the target.
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             if (!removeLinkEntry(full, attributes)) {
                 find.reset();

@@ -1,3 +1,4 @@
+// Small string helpers on wide texts: prefix test, replace-all, extension, join.
 #include "core/string_helpers.h"
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix) {

@@ -1,3 +1,4 @@
+// Wide to UTF-8 for the log, and ANSI code page to wide.
 #include "core/text_conversion.h"
 
 #include <windows.h>

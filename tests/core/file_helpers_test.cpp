@@ -166,6 +166,22 @@ TEST_F(RemoveDirectoryRecursive, NeverDeletesThroughAFolderLink) {
     }
 }
 
+TEST_F(RemoveDirectoryRecursive, TreeThatIsALinkGoesAsTheLink) {
+    const std::wstring outside = dir_ / L"outside";
+    createDirectories(outside);
+    writeBytes(outside + L"\\precious.txt", "p");
+    const std::wstring link = dir_ / L"link";
+    ASSERT_TRUE(testing_support::makeUnixSymlink(link, outside));
+
+    const bool removed = removeDirectoryRecursive(link, *log_);
+
+    EXPECT_EQ(readBytes(outside + L"\\precious.txt"), "p");
+    EXPECT_EQ(removed, !exists(link));
+    if (exists(link)) {
+        EXPECT_TRUE(testing_support::removeUnixSymlink(link));
+    }
+}
+
 TEST(ListFiles, NamesOfFilesOnly) {
     TempDir dir;
     createDirectories(dir / L"folder.isa");
@@ -215,7 +231,7 @@ private:
     std::map<std::wstring, std::optional<std::wstring>> saved_;
 };
 
-TEST_F(EnvironmentTest, GetEnvironmentVariable) {
+TEST_F(EnvironmentTest, ReadsVariablesSetEmptyOrMissing) {
     std::wstring value = L"untouched";
     EXPECT_FALSE(getEnvironmentVariable(L"TAMRIX_TEST_MISSING", value));
     EXPECT_EQ(value, L"untouched");
