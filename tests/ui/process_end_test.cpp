@@ -111,6 +111,7 @@ TEST(LauncherHelp, HelpOptionShowsTheHelpFromThePayloadAndClosingEndsWithZero) {
         HWND text = GetWindow(GetWindow(help, GW_CHILD), GW_HWNDNEXT);
         EXPECT_TRUE(windowText(text).starts_with(L"Usage: launcher [options]"));
         EXPECT_FALSE(exists(dir / L"help.hpt")) << "deleted before the window shows";
+        if (option[2] == L'\0') saveWindowPicture(help, L"help_window_of_the_launcher");
         PostMessageW(help, WM_SYSCOMMAND, SC_CLOSE, 0);
         EXPECT_EQ(launcher.wait(20000), 0u);
     }
