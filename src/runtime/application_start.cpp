@@ -90,8 +90,9 @@ void BaseRuntime::startProgram(const TokenList& arguments) {
     const std::wstring program = runtimeRoot + applicationProgram;
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof(execute);
-    // The launcher ends right after this call; the start must be complete before it returns.
-    execute.fMask = SEE_MASK_NOASYNC;
+    // The launcher ends right after this call, so the start must be complete when it returns; a
+    // failure is reported once, through the run's error path, which also knows the windows flag.
+    execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     execute.lpFile = program.c_str();
     execute.lpParameters = parameters.c_str();
     execute.nShow = SW_SHOW;

@@ -149,7 +149,8 @@ void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath,
 
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // The failure is reported once, through the run's error path, which also knows the windows flag.
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.lpFile = installerPath.c_str();
     execute.lpParameters = parameters.c_str();
     execute.lpDirectory = installationRoot.c_str();

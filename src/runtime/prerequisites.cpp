@@ -60,7 +60,8 @@ bool ExternalInstallerHandler::runExternalInstallers() {
     const std::wstring parameters = buildInstallerArguments();
     SHELLEXECUTEINFOW execute{};
     execute.cbSize = sizeof(execute);
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // The failure is reported once, through the run's error path, which also knows the windows flag.
+    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     execute.lpVerb = L"runas";
     execute.lpFile = program.c_str();
     execute.lpParameters = parameters.c_str();

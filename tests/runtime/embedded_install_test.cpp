@@ -215,10 +215,9 @@ TEST_F(EmbeddedInstallTest, CadRuntimeInstallsMissingVcRuntimesOnce) {
         const auto runs = installerRuns();
         if (c.installs) {
             ASSERT_EQ(runs.size(), 1u);
-            const auto tokens = splitAtBlanks(runs[0].parameters);
-            ASSERT_EQ(tokens.size(), 5u);
-            EXPECT_EQ(tokens[0], L"-tamrixPath");
-            EXPECT_EQ(tokens[4], L"-cad") << "no -dotnet with .NET present";
+            EXPECT_EQ(runs[0].args, (std::vector<std::wstring>{L"-tamrixPath", run.info.runtimeRoot, L"-log",
+                                                               safeTempPath() + L"externalInstaller.log", L"-cad"}))
+                << "no -dotnet with .NET present";
             EXPECT_EQ(readBytes(cadDat()), "Yes\r\n");
         } else {
             EXPECT_TRUE(runs.empty());
