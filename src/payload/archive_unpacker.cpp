@@ -18,7 +18,8 @@ namespace {
 
 constexpr int reopenAttempts = 5;
 constexpr DWORD reopenWaitMs = 1000;
-// Larger than the 512-byte blocks the tar reader asks for, to keep system calls few.
+// The decoder writes and the tar reader reads in 512-byte pieces: large stream buffers keep
+// the system calls few.
 constexpr std::size_t tarBufferSize = 1 << 20;
 
 void logLine(TXLogger::Logger& logger, const std::string& text) {
@@ -50,6 +51,7 @@ void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wst
     if (!archive) errors.reportError(L"Can't open file " + archivePath, L"");
     std::FILE* tarOut = _wfopen(tarPath.c_str(), L"wb+");
     if (!tarOut) errors.reportError(L"Can't open file " + tarPath, L"");
+    std::setvbuf(tarOut, nullptr, _IOFBF, tarBufferSize);
 
     logLine(logger, "Decompressing " + toUtf8(archivePath) + " to " + toUtf8(tarPath));
     if (decompressXzFile(archive.get(), tarOut) != 0)

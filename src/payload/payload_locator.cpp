@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "payload/payload_marker.h"
@@ -34,7 +35,8 @@ PayloadLocation findPayload(std::FILE* file) {
     std::fread(window.data(), 1, n, file);
 
     const auto marker = clearMarker();
-    const auto match = std::search(window.begin(), window.end(), marker.begin(), marker.end());
+    const auto match = std::search(window.begin(), window.end(),
+                                   std::boyer_moore_horspool_searcher(marker.begin(), marker.end()));
     if (match == window.end() || match == window.begin()) return {};
     const std::uint64_t position = static_cast<std::uint64_t>(match - window.begin());
 

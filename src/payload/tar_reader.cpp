@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -25,6 +26,9 @@ constexpr std::size_t prefixWidth = 155;
 
 // Output path with room for a path that is too long, so that it can be refused, never cut.
 constexpr std::size_t pathCapacity = 1024;
+// The written files' stream buffer, shared by every file of one call: large writes keep the
+// system calls few where the data comes in 512-byte pieces.
+constexpr std::size_t writeBufferSize = 256 * 1024;
 
 using Block = unsigned char[blockSize];
 
@@ -136,6 +140,7 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
     wchar_t path[pathCapacity];
     const std::size_t destLength = std::wcslen(destDir);
     if (destLength + 1 >= pathCapacity) return 1;
+    const std::unique_ptr<char[]> writeBuffer(new char[writeBufferSize]);
 
     for (;;) {
         if (!readBlock(archive, block)) return 1;
@@ -171,6 +176,7 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
         }
 
         if (out) {
+            std::setvbuf(out, writeBuffer.get(), _IOFBF, writeBufferSize);
             const bool copied = copyData(archive, out, size, block);
             // The runtime library's fclose can report success when its final flush fails, so
             // the flush is checked on its own: lost buffered bytes are a short write.
