@@ -1,0 +1,60 @@
+// Download benchmark program: one archive through the launcher's own loop (probe, curl.exe from
+// the system folder, SHA-256 check), timed inside the process. bench/download/run_bench.py runs it.
+//
+//   download_bench BASE_URL VERSION NAME DEST_FOLDER SIZE DIGEST
+//   download_bench sha FILE         (the checksum step alone)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "runtime/archive_download.h"
+#include "runtime/file_sha256.h"
+
+namespace {
+
+class ExitingErrors : public KwErrorProvider {
+public:
+    [[noreturn]] void reportError(const std::wstring& message, const std::wstring&) override {
+        std::fwprintf(stderr, L"error: %ls\n", message.c_str());
+        std::exit(1);
+    }
+};
+
+double elapsedMs(const LARGE_INTEGER& start) {
+    LARGE_INTEGER frequency, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&end);
+    return 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    LARGE_INTEGER start;
+    if (argc == 3 && std::wstring(argv[1]) == L"sha") {
+        QueryPerformanceCounter(&start);
+        const std::wstring digest = fileSha256(argv[2]);
+        std::printf("ms=%.1f digest=%ls\n", elapsedMs(start), digest.c_str());
+        return digest.empty() ? 1 : 0;
+    }
+    if (argc != 7) {
+        std::fwprintf(stderr, L"usage: download_bench BASE_URL VERSION NAME DEST_FOLDER SIZE DIGEST\n");
+        return 2;
+    }
+    const std::wstring baseUrl = argv[1], version = argv[2], name = argv[3], destination = argv[4];
+    const std::int64_t size = _wtoi64(argv[5]);
+    ExitingErrors errors;
+    TXLogger::Logger logger(destination + L"\\download_bench.log");
+    const download::CurlSession session{logger, errors, destination, baseUrl, {}};
+
+    QueryPerformanceCounter(&start);
+    const std::wstring versionUrl = baseUrl + version + L"/";
+    download::isServerAlive(session, versionUrl);
+    download::downloadArchive(session, versionUrl, name, destination, size, argv[6]);
+    std::printf("ms=%.1f\n", elapsedMs(start));
+    return 0;
+}
