@@ -16,31 +16,17 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 SERVER = os.path.join(ROOT, "tests", "runtime", "download_test_server.py")
+# The payload benchmark's helpers for running programs under Wine and timing them.
+sys.path.insert(0, os.path.join(HERE, "..", "payload"))
+from run_bench import timed, win  # noqa: E402
+
 VERSION = "bench"
 NAME = "runtime_bench.isa"
-
-
-def win(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
-
-
-def timed(command, **kwargs):
-    # Output through a file, not a pipe: Wine's services inherit the handles and keep pipes open.
-    with tempfile.TemporaryFile("w+") as out:
-        start = time.perf_counter()
-        code = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, **kwargs).returncode
-        elapsed = time.perf_counter() - start
-        out.seek(0)
-        text = out.read()
-    if code != 0:
-        sys.exit(f"failed: {command}\n{text}")
-    return elapsed, text
 
 
 def make_archive(folder, megabytes):
