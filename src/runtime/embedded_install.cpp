@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
 #include "core/text_conversion.h"
@@ -89,7 +90,14 @@ void EmbeddedRuntime::installPrerequisites() {
         // Two launchers never run the prerequisites installer at the same time.
         const std::wstring folder = prerequisitesFolder();
         createDirectories(folder);
-        acquireLockFile(folder, progress);
+        // A folder that cannot be locked at all cannot be locked by another launcher either:
+        // the installer then runs unguarded rather than not at all.
+        if (!acquireLockFile(folder, progress)) {
+            const std::wstring reason = lastErrorText();
+            logger->log([&](std::ostream& out) {
+                out << "Could not lock " << toUtf8(folder) << ": " << toUtf8(reason);
+            });
+        }
         {
             tamrix::ScopeExit unlock([&] { releaseLockFile(folder); });
             progress.show();

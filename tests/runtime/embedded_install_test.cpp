@@ -256,6 +256,23 @@ TEST_F(EmbeddedInstallTest, MissingDotNetGivesDotnetAndFreesTheInstallerFolder) 
     EXPECT_FALSE(runtime.restartRequired);
 }
 
+TEST_F(EmbeddedInstallTest, InstallerFolderThatCannotBeLockedStillRunsTheInstaller) {
+    setDotNet(false);
+    // procfs refuses new folders even to root, so neither the folder nor its lock can be made.
+    ScopedEnvironmentVariable tmp(L"TMP", L"Z:\\proc\\no-such-folder");
+    ScopedEnvironmentVariable temp(L"TEMP", L"Z:\\proc\\no-such-folder");
+    ASSERT_EQ(prerequisitesFolder(), L"Z:\\proc\\no-such-folder\\Runtime_Library_Installer");
+    EmbeddedRuntime runtime(run.env, run.info);
+    auto worker = std::async(std::launch::async, [&] { runtime.installPrerequisites(); });
+    ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "waits for a lock for ever";
+    worker.get();
+    EXPECT_EQ(installerRuns().size(), 1u);
+    bool logged = false;
+    for (const std::string& line : run.logMessages())
+        if (line.rfind("Could not lock " + toUtf8(prerequisitesFolder()), 0) == 0) logged = true;
+    EXPECT_TRUE(logged);
+}
+
 TEST_F(EmbeddedInstallTest, RestartCodeShowsTheNoticeAndEndsWithZero) {
     setDotNet(false);
     ScopedEnvironmentVariable exitCode(protocol::prereqExitVariable, L"29087");
