@@ -61,6 +61,33 @@ void clearRebootPending() {
     }
 }
 
+// The prefix's own .NET registration, put back after each test.
+struct SavedDotNet {
+    SavedDotNet() {
+        DWORD size = sizeof(release);
+        keyExisted = RegOpenKeyExW(HKEY_LOCAL_MACHINE, dotNetKey.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (keyExisted) {
+            hadRelease = RegQueryValueExW(key, L"Release", nullptr, nullptr, reinterpret_cast<BYTE*>(&release),
+                                          &size) == ERROR_SUCCESS;
+            RegCloseKey(key);
+        }
+    }
+    ~SavedDotNet() {
+        if (hadRelease) {
+            setMachineDword(RegistryView::native, dotNetKey, L"Release", release);
+        } else if (!keyExisted) {
+            deleteMachineTree(RegistryView::native, dotNetKey);
+        } else if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, dotNetKey.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, L"Release");
+            RegCloseKey(key);
+        }
+    }
+    HKEY key = nullptr;
+    bool keyExisted = false;
+    bool hadRelease = false;
+    DWORD release = 0;
+};
+
 void setDotNet(bool present) {
     if (present) {
         ASSERT_TRUE(setMachineDword(RegistryView::native, dotNetKey, L"Release", dotNet48));
@@ -94,7 +121,6 @@ protected:
         rebootQuestionAsked = false;
         clearVc();
         clearRebootPending();
-        setDotNet(true);
     }
 
     void writePayload(const std::vector<TarEntry>& entries) {
@@ -106,6 +132,7 @@ protected:
     std::wstring cadDat() const { return run.info.runtimePrefsFolder + L"\\cad.dat"; }
     std::wstring islDat() const { return run.info.runtimeRoot + L"\\uninstall\\isl\\isl.dat"; }
 
+    SavedDotNet savedDotNet;
     RuntimeTestEnv run;
     std::wstring record;
     ScopedEnvironmentVariable recordVariable;
