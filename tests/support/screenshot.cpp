@@ -1,4 +1,4 @@
-// A PNG writer with stored (uncompressed) deflate blocks, and window capture with PrintWindow.
+// A PNG writer with stored (uncompressed) deflate blocks, and window pictures taken from the screen.
 #include "support/screenshot.h"
 
 #include <array>
@@ -97,28 +97,6 @@ bool writePng(const std::wstring& path, int width, int height, const std::vector
     return static_cast<bool>(file);
 }
 
-namespace {
-
-// The window and, one by one, its visible children: the platform's PrintWindow leaves
-// children out, and a hidden window cannot be copied from the screen.
-void printTree(HWND window, HDC dc, POINT origin) {
-    POINT previous{};
-    SetViewportOrgEx(dc, origin.x, origin.y, &previous);
-    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND);
-    SetViewportOrgEx(dc, previous.x, previous.y, nullptr);
-    RECT outer{};
-    GetWindowRect(window, &outer);
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        // IsWindowVisible would ask about the hidden parent as well.
-        if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)) continue;
-        RECT r{};
-        GetWindowRect(child, &r);
-        printTree(child, dc, {origin.x + r.left - outer.left, origin.y + r.top - outer.top});
-    }
-}
-
-}  // namespace
-
 std::wstring saveWindowPicture(HWND window, const std::wstring& name) {
     RECT rect{};
     if (!GetWindowRect(window, &rect)) return {};
@@ -138,13 +116,10 @@ std::wstring saveWindowPicture(HWND window, const std::wstring& name) {
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    if (IsWindowVisible(window)) {
-        // What is on screen, frame and all; the owner's loop has had time to paint.
-        Sleep(300);
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    } else {
-        printTree(window, memory, {0, 0});
-    }
+    // The screen where the window stands, frame and all, once its owner's loop has painted:
+    // a hidden window leaves whatever lies below it.
+    Sleep(300);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
     GdiFlush();
 
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);

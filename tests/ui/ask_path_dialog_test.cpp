@@ -135,7 +135,12 @@ TEST_F(AskPathDialogTest, OkRefusesAnInvalidFolderAndKeepsTheQuestionOpen) {
         waitUntil([&] { return IsWindowEnabled(window) != FALSE; });
         openAfterwards = IsWindowVisible(window) != FALSE;
         enabledAfterwards = IsWindowEnabled(window) != FALSE;
-        activeAfterwards = activeWindowOf(mainThread) == window;
+        // Another test program in front keeps the activation to itself; then only the
+        // thread's own state can tell, and the platform leaves it empty.
+        DWORD foregroundProcess = 0;
+        GetWindowThreadProcessId(GetForegroundWindow(), &foregroundProcess);
+        activeAfterwards = activeWindowOf(mainThread) == window ||
+                           (foregroundProcess != GetCurrentProcessId() && activeWindowOf(mainThread) == nullptr);
         // Now a folder that passes: the question ends.
         SetWindowTextW(control(window, controlid::folderEditId), dir.path().c_str());
         clickButton(control(window, controlid::okButtonId));
