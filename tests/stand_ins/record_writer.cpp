@@ -33,7 +33,7 @@ std::wstring recordPath(const wchar_t* variable, const std::wstring& fallbackNam
     std::vector<wchar_t> buffer(32768);
     const DWORD n = GetEnvironmentVariableW(variable, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n > 0 && n < buffer.size()) return std::wstring(buffer.data(), n);
-    return ownFolder() + fallbackName;
+    return fallbackName.empty() ? std::wstring() : ownFolder() + fallbackName;
 }
 
 // The program token ends at the closing quote when it starts with one, else at the first blank

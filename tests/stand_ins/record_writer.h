@@ -5,7 +5,8 @@
 
 namespace stand_in {
 
-// The record file: the variable's value, or fallbackName beside the program when it is unset.
+// The record file: the variable's value, or fallbackName beside the program when it is unset
+// (empty when fallbackName is empty: no record then).
 std::wstring recordPath(const wchar_t* variable, const std::wstring& fallbackName);
 
 // Writes the whole record with one append, so that concurrent stand-ins never interleave.

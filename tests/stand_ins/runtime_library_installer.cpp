@@ -45,7 +45,9 @@ void writeLog(const std::wstring& path, const std::string& text) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace testing_support::stand_in;
     const unsigned long long started = stand_in::preciseNow();
-    stand_in::appendRecord(stand_in::recordPath(prereqRecordVariable, L"Runtime_Library_Installer.record"), started);
+    // It runs from the launcher's setup folder, which a record left there would keep alive.
+    const std::wstring record = stand_in::recordPath(prereqRecordVariable, L"");
+    if (!record.empty()) stand_in::appendRecord(record, started);
 
     std::wstring logText;
     const std::string log = readVariable(prereqLogVariable, logText) ? stand_in::toUtf8(logText) : defaultPrereqLog;

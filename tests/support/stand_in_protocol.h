@@ -17,9 +17,10 @@ namespace testing_support::stand_in {
 // The file tamrixapplication.exe appends its record to; beside the program when unset.
 inline constexpr wchar_t appRecordVariable[] = L"TAMRIX_APP_RECORD";
 
-// Runtime_Library_Installer.exe: its record file (beside the program when unset), the exit
-// code it ends with (decimal, default 0) and the exact text of the log file it writes at the
-// path given after "-log" (default three lines).
+// Runtime_Library_Installer.exe: its record file (no record when unset: it runs from the
+// launcher's setup folder, which a file left there would keep), the exit code it ends with
+// (decimal or 0x hex, default 0) and the exact text of the log file it writes at the path
+// given after "-log" (default three lines).
 inline constexpr wchar_t prereqRecordVariable[] = L"TAMRIX_PREREQ_RECORD";
 inline constexpr wchar_t prereqExitVariable[] = L"TAMRIX_PREREQ_EXIT";
 inline constexpr wchar_t prereqLogVariable[] = L"TAMRIX_PREREQ_LOG";
