@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -183,4 +184,110 @@ TEST(ArchiveUnpacker, ReopenGivesUpAfterFiveAttempts) {
     // Four waits: none after the fifth attempt.
     EXPECT_GE(outcome.waited, std::chrono::milliseconds(3900));
     EXPECT_LT(outcome.waited, std::chrono::milliseconds(5600));
+}
+
+namespace {
+
+// A log whose file is a pipe that this test reads byte by byte. A pipe without buffer holds
+// every write until it is read, so the unpacker stands still inside a log line while onLine
+// runs: that is how another process gets hold of the ".tar" exactly after its first close.
+class PipeLog {
+public:
+    PipeLog(std::string prefix, std::function<void()> onLine) : prefix_(std::move(prefix)), onLine_(std::move(onLine)) {
+        name_ = L"\\\\.\\pipe\\tamrix_log_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter_++);
+        pipe_ = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+        reader_ = std::thread([this] { read(); });
+    }
+    ~PipeLog() {
+        if (reader_.joinable()) reader_.join();
+        CloseHandle(pipe_);
+    }
+    const std::wstring& path() const { return name_; }
+    // The messages without time stamps, once the logger has closed the pipe.
+    std::vector<std::string> messages() {
+        reader_.join();
+        return messages_;
+    }
+
+private:
+    void read() {
+        ConnectNamedPipe(pipe_, nullptr);
+        std::string line;
+        bool fired = false;
+        char c;
+        DWORD n = 0;
+        while (ReadFile(pipe_, &c, 1, &n, nullptr) && n == 1) {
+            if (c == '\n') {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                messages_.push_back(line.size() > 9 ? line.substr(9) : line);
+                line.clear();
+                continue;
+            }
+            line.push_back(c);
+            if (!fired && line.size() == 9 + prefix_.size() && line.compare(9, prefix_.size(), prefix_) == 0) {
+                fired = true;
+                onLine_();
+            }
+        }
+        if (!messages_.empty()) messages_.erase(messages_.begin());  // "Program started at ..."
+    }
+
+    static inline int counter_ = 0;
+    std::string prefix_;
+    std::function<void()> onLine_;
+    std::wstring name_;
+    HANDLE pipe_;
+    std::thread reader_;
+    std::vector<std::string> messages_;
+};
+
+// Unpacks default.isa while another process holds the fresh ".tar" for holdMs, from the moment
+// the unpacker has closed it after decompressing.
+struct HeldUnpack {
+    Unpack u;
+    std::wstring tar = u.dest + L"\\default.tar";
+    unsigned long holderExit = 99;
+    std::thread holder;
+    std::wstring report;
+    std::vector<std::string> log;
+
+    explicit HeldUnpack(unsigned holdMs) {
+        PipeLog pipeLog("Extracting from ", [&] { holder = holdFile(tar, holdMs, holderExit); });
+        {
+            TXLogger::Logger logger(pipeLog.path());
+            ThrowingErrorProvider errors;
+            try {
+                isahandler::unpack(L"default.isa", fixtures(), u.dest, logger, errors);
+            } catch (const ReportedError& e) {
+                report = e.message;
+            }
+        }
+        log = pipeLog.messages();
+        holder.join();
+    }
+};
+
+}  // namespace
+
+TEST(ArchiveUnpacker, UnpackGoesOnWhenTheTarIsFreeAtTheFourthAttempt) {
+    HeldUnpack run(2500);
+    EXPECT_EQ(run.report, L"");
+    EXPECT_EQ(run.holderExit, 0u);
+    const std::string failure = "Can't open file " + narrow(run.tar) + ", errno 13";
+    ASSERT_EQ(run.log.size(), 6u);
+    EXPECT_EQ(run.log[0].rfind("Decompressing ", 0), 0u);
+    EXPECT_EQ(run.log[1], "Extracting from " + narrow(run.tar) + " to " + narrow(run.u.dest));
+    EXPECT_EQ(std::vector<std::string>(run.log.begin() + 2, run.log.begin() + 5), std::vector<std::string>(3, failure));
+    EXPECT_EQ(run.log[5], "Deleting " + narrow(run.tar));
+    EXPECT_EQ(listTree(run.u.dest), listTree(fixtures() + L"\\tree"));
+}
+
+TEST(ArchiveUnpacker, UnpackReportsWhenTheTarStaysHeld) {
+    HeldUnpack run(6500);
+    EXPECT_EQ(run.report, L"Can't open file " + run.tar);
+    const std::string failure = "Can't open file " + narrow(run.tar) + ", errno 13";
+    ASSERT_EQ(run.log.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(run.log.begin() + 2, run.log.end()), std::vector<std::string>(5, failure));
+    // Nothing was extracted; the ".tar" could not be deleted while the other process had it.
+    EXPECT_EQ(listTree(run.u.dest), (std::map<std::wstring, std::string>{{L"default.tar", readBytes(run.tar)}}));
 }
