@@ -44,13 +44,15 @@ add_custom_target(install_fixture_archives DEPENDS ${install_archives})
 
 set(install_stand_ins tamrix_stand_in_application tamrix_stand_in_prerequisites install_fixture_archives)
 
+# The prerequisites installer's log has one path per prefix ("externalInstaller.log" in the safe
+# temporary folder): the tests that run it share the lock of the registry tests that do.
 tamrix_add_test(prerequisites_installer_tests SOURCES prerequisites_test.cpp
-  LIBS tamrix_runtime DEPENDS ${install_stand_ins})
+  TIMEOUT 300 LIBS tamrix_runtime LOCKS registry DEPENDS ${install_stand_ins})
 tamrix_add_test(embedded_install_tests SOURCES embedded_install_test.cpp
-  LIBS tamrix_runtime LOCKS registry DEPENDS ${install_stand_ins})
+  TIMEOUT 300 LIBS tamrix_runtime LOCKS registry DEPENDS ${install_stand_ins})
 tamrix_add_test(appstart_tests SOURCES application_start_test.cpp
-  LIBS tamrix_runtime DEPENDS ${install_stand_ins})
+  TIMEOUT 300 LIBS tamrix_runtime DEPENDS ${install_stand_ins})
 if(TARGET tamrix_stand_in_setup)
   tamrix_add_test(installer_runtime_tests SOURCES installer_runtime_test.cpp
-    LIBS tamrix_runtime LOCKS registry DEPENDS ${install_stand_ins} tamrix_stand_in_setup)
+    TIMEOUT 300 LIBS tamrix_runtime LOCKS registry DEPENDS ${install_stand_ins} tamrix_stand_in_setup)
 endif()
