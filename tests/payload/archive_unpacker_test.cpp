@@ -76,9 +76,11 @@ TEST(ArchiveUnpacker, AcceptedArchivesAreUnpackedWithTheirLogLines) {
 }
 
 TEST(ArchiveUnpacker, RefusedArchivesFailToDecompress) {
-    // SHA-256 and the x86 filter are not in the decoder; 192 and 256 MiB dictionaries exceed its
-    // memory limit; a cut archive ends before its stream does.
-    for (const wchar_t* name : {L"sha256.isa", L"x86.isa", L"dict192.isa", L"dict256.isa", L"cut.isa"}) {
+    // SHA-256 and the x86, ARM-Thumb and delta filters are not in the decoder; 192 and 256 MiB
+    // dictionaries exceed its memory limit; a cut archive ends before its stream does; a block
+    // whose CRC64 or CRC32 does not match its data is corrupt.
+    for (const wchar_t* name : {L"sha256.isa", L"x86.isa", L"armthumb.isa", L"delta.isa", L"dict192.isa",
+                                L"dict256.isa", L"cut.isa", L"badcheck_default.isa", L"badcheck_crc32.isa"}) {
         Unpack u;
         EXPECT_EQ(u.run(name), L"Failed to decompress " + fixtures() + L"\\" + name + L".") << narrow(name);
         ASSERT_EQ(u.log().size(), 1u) << narrow(name);
