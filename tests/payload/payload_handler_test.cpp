@@ -104,11 +104,17 @@ TEST(PayloadHandler, SwitchWordMovesTheStreamIntoTheDatFile) {
               L"Failed to extract from file " + dir / L"app.dat" + L" to " + dir / L"out" + L".");
 }
 
-TEST(PayloadHandler, SwitchWordWithoutDatFileIsReported) {
+TEST(PayloadHandler, SwitchWordWithoutReadableDatFileIsReported) {
     TempDir dir;
     std::wstring path = dir / L"app.exe";
     writeBytes(path, launcherWithPayload(image, separatePayloadWord, payloadTar));
     EXPECT_EQ(reportOf(path), L"Cannot open payload file " + dir / L"app.dat");
+    EXPECT_EQ(path, dir / L"app.dat");
+
+    // Something of that name that is no file: it exists but does not open.
+    CreateDirectoryW((dir / L"app.dat").c_str(), nullptr);
+    path = dir / L"app.exe";
+    EXPECT_EQ(reportOf(path), L"Cannot open file " + dir / L"app.dat");
 }
 
 TEST(PayloadHandler, StreamWithoutEndBlockFailsAfterWritingTheEntries) {
