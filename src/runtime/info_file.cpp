@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <climits>
 #include <cwchar>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "core/errors.h"
@@ -119,11 +122,20 @@ void chooseApplicationFolder(SetupEnv& env, const RuntimeInfo& info, TXLogger::L
 
 }  // namespace
 
-InfoFile::InfoFile(const std::wstring& path) : stream(path.c_str()) {}
+InfoFile::InfoFile(const std::wstring& path) {
+    std::ifstream stream(path.c_str());
+    opened = stream.is_open();
+    if (!opened) return;
+    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    failed = stream.bad();
+}
 
 std::wstring InfoFile::readLine() {
-    std::string bytes;
-    if (!std::getline(stream, bytes)) return {};
+    if (position >= content.size()) return {};
+    std::size_t end = content.find('\n', position);
+    if (end == std::string::npos) end = content.size();
+    const std::string bytes = content.substr(position, end - position);
+    position = end + 1;
     return fromUtf8(bytes);
 }
 

@@ -2,7 +2,6 @@
 // user or the disk before the install steps, and the two counted lists at its end.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,19 +16,23 @@ namespace TXLogger {
 class Logger;
 }
 
-// The open information file: UTF-8 text in text mode (CR LF reads as LF, 0x1A ends it),
-// split at line feeds. A line past the end reads as empty.
+// The information file: UTF-8 text read in text mode (CR LF reads as LF, 0x1A ends it), split
+// at line feeds. A line past the end reads as empty. The file is read whole and closed at once,
+// so that a report while its lines are used can still remove the setup folder it lies in.
 class InfoFile {
 public:
     explicit InfoFile(const std::wstring& path);
 
-    bool isOpen() const { return stream.is_open(); }
-    // True when a read failed for another reason than the end of the file.
-    bool readFailed() const { return stream.bad(); }
+    bool isOpen() const { return opened; }
+    // True when reading failed for another reason than the end of the file.
+    bool readFailed() const { return failed; }
     std::wstring readLine();
 
 private:
-    std::ifstream stream;
+    std::string content;
+    std::size_t position = 0;
+    bool opened = false;
+    bool failed = false;
 };
 
 // The number at the start of a count line: optional white space and sign, then digits; what

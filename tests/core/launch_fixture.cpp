@@ -1,0 +1,182 @@
+#include "launch_fixture.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/file_helpers.h"
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/window_driver.h"
+
+namespace launch_test {
+
+using testing_support::TarEntry;
+
+std::string InfoLines::text() const {
+    std::ostringstream out;
+    for (const std::string* line : {&version, &prefsName, &mode, &appName, &modelFileName, &locale, &cadFlag,
+                                    &progressDisplay, &userPluginArchive, &developmentHeader, &folderPolicy,
+                                    &defaultParent}) {
+        out << *line << '\n';
+    }
+    out << products.size() << '\n';
+    for (const std::string& p : products) out << p << '\n';
+    out << sets.size() << '\n';
+    for (const std::string& s : sets) out << s << '\n';
+    return out.str();
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::wstring launchFile(const std::wstring& relative) {
+    return testing_support::programBesideTests(L"launch\\" + relative);
+}
+
+std::string readText(const std::wstring& path) {
+    return testing_support::exists(path) ? testing_support::readBytes(path) : std::string();
+}
+
+bool isFolder(const std::wstring& path) { return testing_support::isFolder(path); }
+bool isFile(const std::wstring& path) { return testing_support::exists(path) && !testing_support::isFolder(path); }
+
+Launcher::Launcher(const std::string& version) {
+    exe = dir / L"launch.exe";
+    if (!CopyFileW(launchFile(L"launch_dat.exe").c_str(), exe.c_str(), FALSE)) {
+        throw std::runtime_error("cannot copy the launcher");
+    }
+    prefs = dir / L"prefs";
+    parent = dir / L"runtimes";
+    CreateDirectoryW(parent.c_str(), nullptr);
+    appRecord = dir / L"app.record";
+    prereqRecord = dir / L"prereq.record";
+    info.version = version;
+    info.defaultParent = narrow(parent);
+}
+
+std::vector<TarEntry> Launcher::standardPayload() const {
+    std::vector<TarEntry> entries = {
+        {"version.info", info.text()},
+        {"license_runtime_en_US.txt", readText(launchFile(L"embedded_payload\\license_runtime_en_US.txt"))},
+        {"Runtime_Library_Installer.exe",
+         testing_support::readBytes(testing_support::programBesideTests(L"Runtime_Library_Installer.exe"))},
+        {"core.isa", testing_support::readBytes(launchFile(L"isa\\core.isa"))},
+        {"extras.isa", testing_support::readBytes(launchFile(L"isa\\extras.isa"))},
+        {"model.zqm", "sample model document\n"},
+        {"splash.dll", "splash library stand-in\n"},
+    };
+    if (!info.userPluginArchive.empty()) entries.push_back({info.userPluginArchive, "plug-in archive\n"});
+    return entries;
+}
+
+void Launcher::writePayload(const std::vector<TarEntry>& entries) const {
+    testing_support::writeBytes(dir / L"launch.dat", testing_support::makeTarStream(entries));
+}
+
+LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool withPrefsdir) {
+    SetEnvironmentVariableW(L"TAMRIX_APP_RECORD", appRecord.c_str());
+    SetEnvironmentVariableW(L"TAMRIX_PREREQ_RECORD", prereqRecord.c_str());
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (withPrefsdir) commandLine += L" -prefsdir " + prefs;
+    for (const std::wstring& argument : arguments) commandLine += L" " + argument;
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(L'\0');
+    LaunchResult result;
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi)) {
+        return result;
+    }
+    CloseHandle(pi.hThread);
+    if (process) CloseHandle(process);
+    process = pi.hProcess;
+    processId = pi.dwProcessId;
+    result.started = true;
+    result.processId = processId;
+    return result;
+}
+
+LaunchResult Launcher::wait(unsigned long timeoutMs) {
+    LaunchResult result;
+    if (!process) return result;
+    result.started = true;
+    result.processId = processId;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT) {
+        result.timedOut = true;
+        TerminateProcess(process, 999);
+        WaitForSingleObject(process, 5000);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    result.exitCode = code;
+    CloseHandle(process);
+    process = nullptr;
+    return result;
+}
+
+LaunchResult Launcher::run(const std::vector<std::wstring>& arguments, unsigned long timeoutMs) {
+    start(arguments);
+    return wait(timeoutMs);
+}
+
+std::wstring Launcher::setupFolder(DWORD pid) const {
+    return safeTempPath() + L"\\runtimesetup_" + std::to_wstring(pid);
+}
+
+std::wstring Launcher::logFile(DWORD pid) const {
+    return safeTempPath() + L"\\runtimesetup_" + std::to_wstring(pid) + L".log";
+}
+
+std::vector<testing_support::StandInRecord> Launcher::appRecords() const {
+    return testing_support::readStandInRecords(appRecord);
+}
+
+namespace {
+
+BOOL CALLBACK collectChild(HWND window, LPARAM parameter) {
+    reinterpret_cast<std::vector<HWND>*>(parameter)->push_back(window);
+    return TRUE;
+}
+
+}  // namespace
+
+HWND waitForProcessWindow(DWORD pid, const std::wstring& title, DWORD timeoutMs) {
+    HWND found = nullptr;
+    testing_support::waitUntil(
+        [&] {
+            for (HWND window : testing_support::processWindows(pid)) {
+                if (testing_support::windowText(window) == title) found = window;
+            }
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+HWND findByText(HWND parent, const std::wstring& text) {
+    std::vector<HWND> all;
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all) {
+        if (testing_support::windowText(window) == text) return window;
+    }
+    return nullptr;
+}
+
+}  // namespace launch_test

@@ -1,0 +1,92 @@
+// Runs the real launcher as its own process: a copy of the ".dat" launcher with a payload the
+// test writes, the stand-ins' records, and the windows of the launcher process.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process_windows.h"
+#include "support/stand_in_records.h"
+#include "support/tar_writer.h"
+#include "support/temp_dir.h"
+
+namespace launch_test {
+
+// The lines of "version.info" in file order.
+struct InfoLines {
+    std::string version;
+    std::string prefsName = "LaunchTests";
+    std::string mode;
+    std::string appName = "Launch Test";
+    std::string modelFileName = "sample.zqm";
+    std::string locale = "de";
+    std::string cadFlag;
+    std::string progressDisplay;
+    std::string userPluginArchive;
+    std::string developmentHeader;
+    std::string folderPolicy;
+    std::string defaultParent;
+    std::vector<std::string> products;
+    std::vector<std::string> sets = {"core", "extras"};
+
+    std::string text() const;
+};
+
+struct LaunchResult {
+    bool started = false;
+    bool timedOut = false;
+    unsigned long exitCode = 0;
+    DWORD processId = 0;
+};
+
+std::string narrow(const std::wstring& text);
+std::wstring wide(const std::string& text);
+// The file of the build tree made for these tests (tests/launch/...).
+std::wstring launchFile(const std::wstring& relative);
+std::string readText(const std::wstring& path);
+bool isFolder(const std::wstring& path);
+bool isFile(const std::wstring& path);
+
+// A launcher copy in a temporary folder with its own prefs, runtime parent and records.
+class Launcher {
+public:
+    explicit Launcher(const std::string& version);
+
+    // Version, default parent (an existing folder of this test) and the two sets.
+    InfoLines info;
+    // version.info from info, the licence, the prerequisites stand-in, both sets and the
+    // application's files.
+    std::vector<testing_support::TarEntry> standardPayload() const;
+    void writePayload(const std::vector<testing_support::TarEntry>& entries) const;
+
+    // Starts the launcher with "-prefsdir" and the arguments; onStarted runs while it runs.
+    LaunchResult start(const std::vector<std::wstring>& arguments, bool withPrefsdir = true);
+    // Waits for the process started last.
+    LaunchResult wait(unsigned long timeoutMs = 120000);
+    LaunchResult run(const std::vector<std::wstring>& arguments, unsigned long timeoutMs = 120000);
+
+    std::wstring setupFolder(DWORD processId) const;
+    std::wstring logFile(DWORD processId) const;
+    std::wstring runtimeRoot() const { return parent + L"\\" + wide(info.version); }
+    std::vector<testing_support::StandInRecord> appRecords() const;
+
+    testing_support::TempDir dir;
+    std::wstring exe;
+    std::wstring prefs;
+    std::wstring parent;
+    std::wstring appRecord;
+    std::wstring prereqRecord;
+
+private:
+    HANDLE process = nullptr;
+    DWORD processId = 0;
+};
+
+using testing_support::processWindows;
+HWND waitForProcessWindow(DWORD processId, const std::wstring& title, DWORD timeoutMs = 30000);
+// A descendant whose text is exactly the given one, or null.
+HWND findByText(HWND parent, const std::wstring& text);
+
+}  // namespace launch_test

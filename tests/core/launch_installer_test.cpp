@@ -1,0 +1,79 @@
+// The ends of a run that come from the runtime's own installer, started in modify mode on the
+// main thread: its exit code of 2 or more, and no installed runtime registered afterwards.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "launch_fixture.h"
+#include "support/process.h"
+#include "support/registry_fixture.h"
+#include "support/stand_in_records.h"
+
+using namespace launch_test;
+using testing_support::RegistryView;
+using testing_support::ScopedEnvironmentVariable;
+
+namespace {
+
+// An installed runtime holding the application and the installer stand-ins.
+std::wstring installedRuntime(const Launcher& launcher) {
+    const std::wstring root = launcher.dir / L"installed";
+    for (const wchar_t* folder : {L"", L"\\bin", L"\\bin\\win64"}) CreateDirectoryW((root + folder).c_str(), nullptr);
+    CopyFileW(testing_support::programBesideTests(L"tamrixapplication.exe").c_str(),
+              (root + L"\\bin\\win64\\tamrixapplication.exe").c_str(), FALSE);
+    CopyFileW(testing_support::programBesideTests(L"setup.exe").c_str(), (root + L"\\bin\\win64\\setup.exe").c_str(),
+              FALSE);
+    return root;
+}
+
+}  // namespace
+
+TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
+    Launcher launcher("7.5.0.1");
+    launcher.info.mode = "embeddedinstaller";
+    launcher.info.sets = {};
+    launcher.info.products = {"ProductA"};
+    launcher.writePayload(launcher.standardPayload());
+    const std::wstring root = installedRuntime(launcher);
+    const std::wstring key = L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.5.0.1";
+    testing_support::deleteMachineTree(RegistryView::native, key);
+    const ScopedEnvironmentVariable record(L"TAMRIX_SETUP_RECORD", (launcher.dir / L"setup.record").c_str());
+
+    struct Case {
+        const wchar_t* exitCode;
+        bool registers;
+        unsigned long expected;
+    };
+    const Case cases[] = {
+        {L"2", true, 2},
+        {L"0xC0000005", true, 0xC0000005ul},
+        {L"0", false, 4},
+        {L"1", true, 0},
+    };
+    size_t setupRuns = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.exitCode));
+        const ScopedEnvironmentVariable exit(L"TAMRIX_SETUP_EXIT", c.exitCode);
+        const ScopedEnvironmentVariable version(L"TAMRIX_SETUP_REGISTER_VERSION", c.registers ? L"7.5.0.1" : nullptr);
+        const ScopedEnvironmentVariable registered(L"TAMRIX_SETUP_REGISTER_ROOT", root.c_str());
+        const LaunchResult result = launcher.run({L"-terrorGui", L"off", L"-runtimepath", root});
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, c.expected);
+        EXPECT_EQ(testing_support::readStandInRecords(launcher.dir / L"setup.record").size(), ++setupRuns);
+        if (c.expected != 0) {
+            // Ends that are not reported errors leave the setup folder and the log.
+            EXPECT_TRUE(isFile(launcher.setupFolder(result.processId) + L"\\version.info"));
+            EXPECT_TRUE(isFile(launcher.logFile(result.processId)));
+            testing_support::removeTree(launcher.setupFolder(result.processId));
+            DeleteFileW(launcher.logFile(result.processId).c_str());
+        }
+        testing_support::deleteMachineTree(RegistryView::native, key);
+    }
+    const auto setup = testing_support::readStandInRecords(launcher.dir / L"setup.record");
+    ASSERT_FALSE(setup.empty());
+    EXPECT_NE(setup.back().parameters.find(L"-modify true -flroot \"" + root + L"\""), std::wstring::npos)
+        << narrow(setup.back().parameters);
+    const auto apps = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(apps.size(), 1u) << "only the successful run starts the application";
+    EXPECT_NE(apps[0].commandLine.find(root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
+}

@@ -1,0 +1,156 @@
+// Launches whose course depends on the machine's registry: the installed-runtime root from
+// "-runtimepath", "-exactversion" or the newest build, a pending restart, and the restart
+// notice of the prerequisites installer.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "launch_fixture.h"
+#include "support/file_io.h"
+#include "support/message_box_watcher.h"
+#include "support/process.h"
+#include "support/registry_fixture.h"
+#include "support/stand_in_records.h"
+#include "support/window_driver.h"
+
+using namespace launch_test;
+using testing_support::RegistryView;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A folder that looks like an installed runtime: only the application stand-in.
+std::wstring installedRuntime(const Launcher& launcher, const std::wstring& name) {
+    const std::wstring root = launcher.dir / name;
+    CreateDirectoryW(root.c_str(), nullptr);
+    CreateDirectoryW((root + L"\\bin").c_str(), nullptr);
+    CreateDirectoryW((root + L"\\bin\\win64").c_str(), nullptr);
+    CopyFileW(testing_support::programBesideTests(L"tamrixapplication.exe").c_str(),
+              (root + L"\\bin\\win64\\tamrixapplication.exe").c_str(), FALSE);
+    return root;
+}
+
+void acceptLicenceBeforehand(const Launcher& launcher) {
+    CreateDirectoryW(launcher.prefs.c_str(), nullptr);
+    CreateDirectoryW((launcher.prefs + L"\\runtime").c_str(), nullptr);
+    testing_support::writeBytes(launcher.prefs + L"\\runtime\\accept.dat", launcher.info.version + "\r\n");
+}
+
+const wchar_t rebootKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
+const wchar_t dotNetKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
+
+// Removes a key for the test and puts its "Release" value back afterwards.
+class DotNetMissing {
+public:
+    DotNetMissing() {
+        DWORD size = sizeof release_;
+        had_ = RegGetValueW(HKEY_LOCAL_MACHINE, dotNetKey, L"Release", RRF_RT_REG_DWORD, nullptr, &release_, &size) ==
+               ERROR_SUCCESS;
+        testing_support::deleteMachineTree(RegistryView::native, dotNetKey);
+    }
+    ~DotNetMissing() {
+        if (had_) testing_support::setMachineDword(RegistryView::native, dotNetKey, L"Release", release_);
+    }
+
+private:
+    DWORD release_ = 0;
+    bool had_ = false;
+};
+
+}  // namespace
+
+TEST(LaunchRegistry, InstalledRootComesFromRuntimepathExactVersionOrTheNewestBuild) {
+    Launcher launcher("7.4.0.40");
+    launcher.info.mode = "embeddedinstaller";
+    launcher.info.sets = {};
+    launcher.writePayload(launcher.standardPayload());
+    const std::wstring exact = installedRuntime(launcher, L"exact");
+    const std::wstring newest = installedRuntime(launcher, L"newest");
+    const std::wstring given = installedRuntime(launcher, L"given");
+    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40",
+                                                  L"TAMRIXROOT", exact));
+    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57",
+                                                  L"TAMRIXROOT", newest));
+
+    struct Case {
+        std::vector<std::wstring> arguments;
+        std::wstring root;
+    };
+    const Case cases[] = {
+        {{L"-terrorGui", L"off"}, newest},
+        {{L"-terrorGui", L"off", L"-exactversion"}, exact},
+        {{L"-terrorGui", L"off", L"-runtimepath", given, L"-exactversion"}, given},
+        {{L"-terrorGui", L"off", L"-runtimepath", exact, L"-runtimepath", given}, given},
+    };
+    size_t count = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.root));
+        const LaunchResult result = launcher.run(c.arguments);
+        ASSERT_EQ(result.exitCode, 0u);
+        const auto records = testing_support::waitForStandInRecords(launcher.appRecord, ++count);
+        ASSERT_EQ(records.size(), count);
+        EXPECT_FALSE(testing_support::exists(c.root + L"\\lockfile")) << "released after the start";
+        // The options reach the application unchanged.
+        const auto& args = records.back().args;
+        for (size_t i = 2; i < c.arguments.size(); ++i) {
+            EXPECT_NE(std::find(args.begin(), args.end(), c.arguments[i]), args.end()) << narrow(c.arguments[i]);
+        }
+        const std::wstring started = testing_support::readStandInRecords(launcher.appRecord).back().commandLine;
+        EXPECT_NE(started.find(c.root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos)
+            << narrow(started);
+    }
+    testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40");
+    testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57");
+}
+
+TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFolder) {
+    Launcher launcher("7.4.1.1-restart-exit");
+    launcher.info.cadFlag = "cad";
+    launcher.writePayload(launcher.standardPayload());
+    acceptLicenceBeforehand(launcher);
+    ASSERT_TRUE(testing_support::createMachineKey(RegistryView::native, rebootKey));
+
+    const LaunchResult started = launcher.start({});
+    HWND dialog = waitForProcessWindow(started.processId, L"Windows Update Pending Restart");
+    ASSERT_NE(dialog, nullptr);
+    HWND exitButton = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] { return (exitButton = findByText(dialog, L"Exit")) != nullptr; }));
+    testing_support::clickButton(exitButton);
+    const LaunchResult result = launcher.wait();
+    testing_support::deleteMachineTree(RegistryView::native, rebootKey);
+
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(isFile(launcher.setupFolder(result.processId) + L"\\version.info"));
+    EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "Canceled by user."));
+    EXPECT_FALSE(testing_support::exists(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"));
+    Sleep(500);
+    EXPECT_TRUE(launcher.appRecords().empty());
+    testing_support::removeTree(launcher.setupFolder(result.processId));
+    DeleteFileW(launcher.logFile(result.processId).c_str());
+}
+
+TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApplication) {
+    Launcher launcher("7.4.1.2-restart-notice");
+    launcher.writePayload(launcher.standardPayload());
+    const DotNetMissing missing;
+    const testing_support::ScopedEnvironmentVariable exitCode(L"TAMRIX_PREREQ_EXIT", L"29087");
+
+    const LaunchResult started = launcher.start({L"-terrorGui", L"off"});
+    testing_support::MessageBoxWatcher boxes(started.processId);
+    const LaunchResult result = launcher.wait();
+    EXPECT_EQ(result.exitCode, 0u);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, L"A restart is required before running the application.");
+    const auto prereq = testing_support::readStandInRecords(launcher.prereqRecord);
+    ASSERT_EQ(prereq.size(), 1u);
+    EXPECT_NE(prereq[0].parameters.find(L"-dotnet"), std::wstring::npos);
+    const std::wstring setup = launcher.setupFolder(result.processId);
+    EXPECT_TRUE(isFile(setup + L"\\version.info"));
+    EXPECT_FALSE(testing_support::exists(setup + L"\\runtimelog.log"));
+    EXPECT_TRUE(launcher.appRecords().empty());
+    testing_support::removeTree(setup);
+    DeleteFileW(launcher.logFile(result.processId).c_str());
+}
