@@ -10,6 +10,7 @@ namespace {
 
 SeenMessageBox readBox(HWND box) {
     SeenMessageBox seen;
+    seen.window = box;
     seen.caption = windowText(box);
     seen.text = messageBoxText(box);
     const HICON errorIcon = LoadIconW(nullptr, IDI_ERROR);

@@ -18,6 +18,7 @@ struct SeenMessageBox {
     std::wstring text;
     int buttons = 0;         // push buttons on the box
     bool errorIcon = false;  // the system's error icon is shown (told for boxes of this process only)
+    HWND window = nullptr;   // the box itself; valid only while onShown runs
 };
 
 class MessageBoxWatcher {

@@ -305,7 +305,7 @@ TEST_F(AskPathDialogTest, EachControlThatCannotBeMadeShowsItsBox) {
         SCOPED_TRACE("creation " + std::to_string(row.nth));
         bool shown = false;
         std::size_t controls = 0;
-        BoxWatcher watcher(GetCurrentThreadId(), row.nth == 7 ? L"failure_box" : L"");
+        BoxWatcher watcher(row.nth == 7 ? L"failure_box" : L"");
         QuestionDriver driver([&](DWORD mainThread) {
             if (row.buildStops) return;
             HWND window = waitForWindow(mainThread, title);

@@ -11,23 +11,13 @@ HWND findMessageBox(DWORD threadId) {
     return nullptr;
 }
 
-BoxWatcher::BoxWatcher(DWORD threadId, std::wstring pictureName, DWORD timeoutMs)
-    : thread_([this, threadId, pictureName, timeoutMs] {
-          HWND box = nullptr;
-          if (!waitUntil([&] { return (box = findMessageBox(threadId)) != nullptr; }, timeoutMs)) return;
-          seen_.shown = true;
-          seen_.caption = windowText(box);
-          seen_.text = messageBoxText(box);
-          if (!pictureName.empty()) saveWindowPicture(box, pictureName);
-          clickButton(GetDlgItem(box, IDOK));
-          waitUntil([&] { return !IsWindow(box); }, 5000);
+BoxWatcher::BoxWatcher(std::wstring pictureName)
+    : watcher_(GetCurrentProcessId(), [name = std::move(pictureName)](const SeenMessageBox& box) {
+          if (!name.empty()) saveWindowPicture(box.window, name);
       }) {}
 
-BoxWatcher::~BoxWatcher() {
-    if (thread_.joinable()) thread_.join();
-}
-
 BoxSeen BoxWatcher::result() {
-    if (thread_.joinable()) thread_.join();
-    return seen_;
+    if (!watcher_.waitForBoxes(1)) return {};
+    const SeenMessageBox box = watcher_.boxes().front();
+    return {true, box.caption, box.text};
 }

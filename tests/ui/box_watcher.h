@@ -1,10 +1,11 @@
-// Answers the next message box of a thread from a helper thread and tells what it said.
+// The one message box that a window build shows, read and closed by the shared watcher.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
-#include <thread>
+
+#include "support/message_box_watcher.h"
 
 struct BoxSeen {
     bool shown = false;
@@ -14,19 +15,15 @@ struct BoxSeen {
 
 class BoxWatcher {
 public:
-    // Watches the thread's windows for a message box, saves its picture when a name is given,
-    // and presses its OK button.
-    explicit BoxWatcher(DWORD threadId, std::wstring pictureName = {}, DWORD timeoutMs = 10000);
-    ~BoxWatcher();
-    BoxWatcher(const BoxWatcher&) = delete;
-    BoxWatcher& operator=(const BoxWatcher&) = delete;
+    // Watches this process for a message box, saves its picture when a name is given, and
+    // presses its OK button.
+    explicit BoxWatcher(std::wstring pictureName = {});
 
-    // Waits for the helper thread and returns what it saw.
+    // Waits for the first box and tells what it said.
     BoxSeen result();
 
 private:
-    BoxSeen seen_;
-    std::thread thread_;
+    testing_support::MessageBoxWatcher watcher_;
 };
 
 // The first visible message box among the thread's top-level windows, or null.

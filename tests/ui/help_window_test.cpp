@@ -145,7 +145,7 @@ TEST_F(HelpWindowTest, MissingFolderIsMadeAndStays) {
 TEST_F(HelpWindowTest, PayloadFailureShowsTheErrorBoxAndThrowsFour) {
     allowedWithoutPayload = true;
     if (packed) DeleteFileW(payloadFile().c_str());
-    BoxWatcher watcher(GetCurrentThreadId(), L"help_error_box");
+    BoxWatcher watcher(L"help_error_box");
     int thrown = 0;
     try {
         showHelp(GetModuleHandleW(nullptr), dir.path());
@@ -174,7 +174,7 @@ TEST_F(HelpWindowTest, EachPartThatCannotBeMadeShowsItsBoxAndReturns) {
     };
     for (const FailureRow& row : rows) {
         SCOPED_TRACE("creation " + std::to_string(row.nth));
-        BoxWatcher watcher(GetCurrentThreadId());
+        BoxWatcher watcher;
         {
             CreationFailure failure(row.nth);
             showHelp(GetModuleHandleW(nullptr), dir.path());

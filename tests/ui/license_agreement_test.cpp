@@ -162,7 +162,7 @@ TEST_F(LicenseAgreementTest, EachControlThatCannotBeMadeShowsItsBox) {
     for (const FailureRow& row : rows) {
         SCOPED_TRACE("creation " + std::to_string(row.nth));
         bool stillOpenAfterRadios = false;
-        BoxWatcher watcher(GetCurrentThreadId());
+        BoxWatcher watcher;
         QuestionDriver driver([&](DWORD mainThread) {
             if (row.buildStops) return;
             HWND window = waitForWindow(mainThread, title);
@@ -182,8 +182,12 @@ TEST_F(LicenseAgreementTest, EachControlThatCannotBeMadeShowsItsBox) {
         EXPECT_TRUE(box.shown);
         EXPECT_EQ(box.text, row.text);
         EXPECT_EQ(box.caption, row.caption);
-        if (!row.buildStops) EXPECT_TRUE(stillOpenAfterRadios);
-        if (row.nth == 7) EXPECT_EQ(licenseAgreement.agreeButton, nullptr);
+        if (!row.buildStops) {
+            EXPECT_TRUE(stillOpenAfterRadios);
+        }
+        if (row.nth == 7) {
+            EXPECT_EQ(licenseAgreement.agreeButton, nullptr);
+        }
         for (HWND window : threadWindows(GetCurrentThreadId()))
             if (!IsWindowVisible(window) && windowText(window) == title) DestroyWindow(window);
         MSG message;

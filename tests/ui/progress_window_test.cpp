@@ -172,7 +172,7 @@ TEST_F(ProgressWindowTest, ShowHideAndHideAfterDestruction) {
 }
 
 TEST_F(ProgressWindowTest, BodyThatCannotBeMadeStopsTheBuildAfterItsBox) {
-    BoxWatcher watcher(GetCurrentThreadId());
+    BoxWatcher watcher;
     std::unique_ptr<ProgressWindow> p;
     {
         CreationFailure failBody(4);  // window, band, heading, body
