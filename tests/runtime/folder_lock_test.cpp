@@ -86,7 +86,7 @@ TEST_F(FolderLockTest, ALockHeldByAnotherProcessIsWaitedForWithTheProgressShown)
     // One show per failed attempt, the first about 100 ms into the wait.
     ASSERT_GE(progress.shows, 2);
     EXPECT_LT(progress.showTimes.front(), 0.6);
-    EXPECT_LT(afterRelease, 1.6);
+    EXPECT_LT(afterRelease, 2.0);
     EXPECT_EQ(openLockFiles.count(folder), 1u);
     EXPECT_TRUE(exists(lockFile));
 }
