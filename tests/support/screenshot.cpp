@@ -116,10 +116,19 @@ std::wstring saveWindowPicture(HWND window, const std::wstring& name) {
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    // The screen where the window stands, frame and all, once its owner's loop has painted:
-    // a hidden window leaves whatever lies below it.
+    // Once its owner's loop has painted: a window of this process from its own drawing
+    // surface, frame and all, so that another test's window in front does not spoil it; a
+    // hidden window or one of another process as the screen shows it.
     Sleep(300);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == GetCurrentProcessId() && IsWindowVisible(window)) {
+        HDC own = GetWindowDC(window);
+        BitBlt(memory, 0, 0, width, height, own, 0, 0, SRCCOPY);
+        ReleaseDC(window, own);
+    } else {
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    }
     GdiFlush();
 
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
