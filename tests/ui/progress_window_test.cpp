@@ -77,7 +77,10 @@ TEST_F(ProgressWindowTest, IsBuiltHiddenAsItsTableSays) {
     const PBRANGE range = barRange(p.bar);
     EXPECT_EQ(range.iLow, 0);
     EXPECT_EQ(range.iHigh, 100);
-    EXPECT_FALSE(testing_support::saveWindowPicture(p.window, L"progress_hidden").empty());
+    // Hidden there is nothing to see: the picture shows it as show() first brings it up.
+    p.show();
+    pumpPending();
+    EXPECT_FALSE(testing_support::saveWindowPicture(p.window, L"progress_as_built").empty());
 }
 
 TEST_F(ProgressWindowTest, FirstRangeWinsAndAdvanceCounts) {
