@@ -53,9 +53,8 @@ void DownloadRuntime::loadSizeFile(PayloadHandler& payload) {
 
 void DownloadRuntime::readSizeFile(const std::wstring& path) { readSizeRecords(path, checksums, sizes); }
 
-int DownloadRuntime::runCurl(const CommandLine& commandLine) {
-    return download::runCurl(sessionOf(*this, download::downloadBaseUrl(*env.errors)), commandLine);
-}
+// Starting curl needs no base URL: only a failure names it in the log.
+int DownloadRuntime::runCurl(const CommandLine& commandLine) { return download::runCurl(sessionOf(*this, {}), commandLine); }
 
 void DownloadRuntime::isServerAlive(const std::wstring& versionUrl) {
     download::isServerAlive(sessionOf(*this, download::downloadBaseUrl(*env.errors)), versionUrl);
