@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,31 @@ std::map<std::wstring, std::string> outside(const std::wstring& root, const std:
     return rest;
 }
 
+// The names in a folder, not below it: for the drive root and the current folder, where an
+// absolute or drive-relative entry path would land.
+std::set<std::wstring> namesIn(const std::wstring& folder) {
+    std::set<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do names.insert(data.cFileName);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+std::wstring currentFolder() {
+    wchar_t buffer[MAX_PATH];
+    return std::wstring(buffer, GetCurrentDirectoryW(MAX_PATH, buffer));
+}
+
 }  // namespace
 
 TEST(PayloadMutation, TarReaderAnswersZeroOrOneAndStaysInTheDestination) {
+    // Under CTest the current folder lies on Wine's Z: drive, the host's own root.
+    const std::wstring currentRoot = currentFolder().substr(0, 2);
+    const std::set<std::wstring> driveC = namesIn(L"C:"), driveRoot = namesIn(currentRoot),
+                                 current = namesIn(currentFolder());
     const std::string original = readBytes(fixture(L"tree.tar"));
     const auto headers = headerOffsets(original);
     ASSERT_GT(headers.size(), 5u);
@@ -134,6 +157,9 @@ TEST(PayloadMutation, TarReaderAnswersZeroOrOneAndStaysInTheDestination) {
     }
     // The run must really reach the failure paths, not only intact streams.
     EXPECT_GT(failures, 100);
+    EXPECT_EQ(namesIn(L"C:"), driveC);
+    EXPECT_EQ(namesIn(currentRoot), driveRoot);
+    EXPECT_EQ(namesIn(currentFolder()), current);
 }
 
 TEST(PayloadMutation, UnpackerUnpacksOrReportsAndStaysInTheDestination) {
