@@ -112,14 +112,16 @@ std::map<std::wstring, std::string> outside(const std::wstring& root, const std:
     return rest;
 }
 
-// The names in a folder, not below it: for the drive root and the current folder, where an
-// absolute or drive-relative entry path would land.
+// The files in a folder, not below it: for the drive roots and the current folder, where an
+// absolute or drive-relative entry path would land. Folders are left out: tests running beside
+// this one may make their own folders in a drive root.
 std::set<std::wstring> namesIn(const std::wstring& folder) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
-    do names.insert(data.cFileName);
+    do
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(data.cFileName);
     while (FindNextFileW(find, &data));
     FindClose(find);
     return names;
