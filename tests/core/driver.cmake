@@ -68,3 +68,5 @@ if(TARGET tamrix_stand_in_setup)
     "${CMAKE_CURRENT_LIST_DIR}/launch_fixture.cpp" "${CMAKE_CURRENT_LIST_DIR}/launch_installer_test.cpp"
     LIBS ${launch_test_libs} LOCKS registry DEPENDS ${launch_test_deps} tamrix_stand_in_setup)
 endif()
+tamrix_add_test(launch_driver_inprocess_tests SOURCES "${CMAKE_CURRENT_LIST_DIR}/launch_driver_test.cpp"
+  LIBS tamrix_driver)
