@@ -30,3 +30,10 @@ set_tests_properties(download_loop_tests PROPERTIES FIXTURES_REQUIRED download_s
 tamrix_add_test(download_runtime_tests SOURCES "${CMAKE_CURRENT_LIST_DIR}/download_runtime_test.cpp"
   LIBS tamrix_runtime tamrix_download_test_oracle LOCKS registry)
 set_tests_properties(download_runtime_tests PROPERTIES FIXTURES_REQUIRED download_server)
+# Download mode end to end, with the install tests' archives and the setup.exe stand-in.
+if(TARGET tamrix_stand_in_setup)
+  tamrix_add_test(download_install_tests SOURCES "${CMAKE_CURRENT_LIST_DIR}/download_install_test.cpp"
+    LIBS tamrix_runtime tamrix_download_test_oracle LOCKS registry
+    DEPENDS install_fixture_archives tamrix_stand_in_setup)
+  set_tests_properties(download_install_tests PROPERTIES FIXTURES_REQUIRED download_server)
+endif()
