@@ -108,7 +108,11 @@ class PackLauncherTest(unittest.TestCase):
         broken = os.path.join(self.dir, "broken")
         os.makedirs(broken)
         os.symlink(os.path.join(self.dir, "nowhere"), os.path.join(broken, "dangling"))
+        looped = os.path.join(self.dir, "looped")
+        os.makedirs(os.path.join(looped, "sub"))
+        os.symlink(looped, os.path.join(looped, "sub", "back"))
         cases = {
+            "folder link loop": ["--launcher", self.launcher, "--payload", looped],
             "missing launcher": ["--launcher", os.path.join(self.dir, "nope.exe"), "--payload", self.payload],
             "missing payload": ["--launcher", self.launcher, "--payload", os.path.join(self.dir, "nope")],
             "name over 100 bytes": ["--launcher", self.launcher, "--payload", too_long_name],
