@@ -216,7 +216,9 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
     } catch (...) {
         // Anything else (out of memory, a library failure) ends the run like a reported error.
         const std::exception_ptr failure = std::current_exception();
-        if (progressWindowHandle != nullptr && IsWindow(progressWindowHandle)) ShowWindow(progressWindowHandle, SW_HIDE);
+        if (progressWindowHandle != nullptr && IsWindow(progressWindowHandle)) {
+            ShowWindow(progressWindowHandle, SW_HIDE);
+        }
         try {
             errors.reportError(L"Unexpected failure: " + describeException(failure), L"");
         } catch (int code) {

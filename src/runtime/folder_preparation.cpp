@@ -37,6 +37,12 @@ void readPendingLists(SetupEnv& env, InfoFile& file, RuntimeInfo& info, TXLogger
 
 }  // namespace
 
+std::wstring localAppDataFolderOrReport(KwErrorProvider& errors) {
+    std::wstring folder = localAppDataFolder();
+    if (folder.empty()) errors.reportError(L"Could not determine the local application data folder.", L"");
+    return folder;
+}
+
 void prepareUnpackedRuntimeFolder(SetupEnv& env, InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
                                   bool compact, bool asked) {
     if (asked) writeSelectedPath(info.runtimePrefsFolder, info.runtimeParent, logger);
@@ -77,10 +83,7 @@ void prepareInstalledRuntimeFolder(SetupEnv& env, InfoFile& file, RuntimeInfo& i
         if (found) {
             info.runtimeParent = root;
         } else {
-            info.runtimeParent = localAppDataFolder();
-            if (info.runtimeParent.empty()) {
-                env.errors->reportError(L"Could not determine the local application data folder.", L"");
-            }
+            info.runtimeParent = localAppDataFolderOrReport(*env.errors);
         }
     }
     const bool writable = canWriteToFolder(info.runtimeParent);

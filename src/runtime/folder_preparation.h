@@ -5,6 +5,7 @@
 #include <string>
 
 struct SetupEnv;
+class KwErrorProvider;
 struct RuntimeInfo;
 class InfoFile;
 namespace TXLogger {
@@ -18,3 +19,6 @@ void prepareUnpackedRuntimeFolder(SetupEnv& env, InfoFile& file, RuntimeInfo& in
 // Download and embedded installer mode: the root is the chosen folder itself.
 void prepareInstalledRuntimeFolder(SetupEnv& env, InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
                                    bool exactVersion, const std::wstring& runtimePath);
+
+// The local application-data folder; without one there is no sound default, so it is reported.
+std::wstring localAppDataFolderOrReport(KwErrorProvider& errors);

@@ -49,13 +49,6 @@ std::wstring askForFolder(SetupEnv& env, AskPathProvider& askPath, const std::ws
     return askPath.getPath();
 }
 
-// Without a local application-data folder there is no sound default to propose.
-std::wstring localAppDataOrReport(SetupEnv& env) {
-    std::wstring folder = localAppDataFolder();
-    if (folder.empty()) env.errors->reportError(L"Could not determine the local application data folder.", L"");
-    return folder;
-}
-
 int readCount(InfoFile& file, KwErrorProvider& errors) {
     const std::wstring line = file.readLine();
     int count = 0;
@@ -77,7 +70,7 @@ bool choosePlainEmbeddedFolder(SetupEnv& env, RuntimeInfo& info, bool ask, AskPa
         if (!remembered.empty()) {
             info.runtimeParent = remembered;
         } else {
-            info.runtimeParent = askForFolder(env, askPath, localAppDataOrReport(env), info.version);
+            info.runtimeParent = askForFolder(env, askPath, localAppDataFolderOrReport(*env.errors), info.version);
             asked = true;
         }
     }
@@ -215,7 +208,8 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
     if (compact) {
         info.runtimeParent = getPreviouslySelectedCompactPath(info.runtimePrefsFolder, info.version);
         if (info.runtimeParent.empty()) {
-            info.runtimeParent = askForFolder(env, askPath, localAppDataOrReport(env), info.version);
+            info.runtimeParent =
+                askForFolder(env, askPath, localAppDataFolderOrReport(*env.errors), info.version);
         }
     }
 
@@ -231,7 +225,9 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
     env.developmentHeader = file.readLine();
     info.folderPolicy = file.readLine();
     const std::wstring defaultParent = file.readLine();
-    if (info.runtimeParent.empty()) info.runtimeParent = !defaultParent.empty() ? defaultParent : localAppDataOrReport(env);
+    if (info.runtimeParent.empty()) {
+        info.runtimeParent = !defaultParent.empty() ? defaultParent : localAppDataFolderOrReport(*env.errors);
+    }
 
     if (download || embeddedInstaller) {
         prepareInstalledRuntimeFolder(env, file, info, logger, exactVersion, runtimePath);

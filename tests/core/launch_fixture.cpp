@@ -136,8 +136,20 @@ LaunchResult Launcher::run(const std::vector<std::wstring>& arguments, unsigned 
     return wait(timeoutMs);
 }
 
+std::wstring setupFolderNamedIn(const std::wstring& logPath) {
+    const std::string log = readText(logPath);
+    const std::string marker = "Extracting data payload from ";
+    const size_t line = log.find(marker);
+    if (line == std::string::npos) return {};
+    const size_t end = log.find_first_of("\r\n", line);
+    const size_t to = log.rfind(" to ", end);
+    if (to == std::string::npos || to < line) return {};
+    return wide(log.substr(to + 4, end - to - 4));
+}
+
 std::wstring Launcher::setupFolder(DWORD pid) const {
-    return safeTempPath() + L"\\runtimesetup_" + std::to_wstring(pid);
+    const std::wstring named = setupFolderNamedIn(logFile(pid));
+    return !named.empty() ? named : safeTempPath() + L"\\runtimesetup_" + std::to_wstring(pid);
 }
 
 std::wstring Launcher::logFile(DWORD pid) const {

@@ -67,6 +67,8 @@ public:
     LaunchResult wait(unsigned long timeoutMs = 120000);
     LaunchResult run(const std::vector<std::wstring>& arguments, unsigned long timeoutMs = 120000);
 
+    // The setup folder that the run's log names (a process id of an earlier run may have left
+    // "runtimesetup_<id>" behind, so that this run took a suffix); without a log, the plain name.
     std::wstring setupFolder(DWORD processId) const;
     std::wstring logFile(DWORD processId) const;
     std::wstring runtimeRoot() const { return parent + L"\\" + wide(info.version); }
@@ -83,6 +85,9 @@ private:
     HANDLE process = nullptr;
     DWORD processId = 0;
 };
+
+// The folder after " to " in the log's "Extracting data payload from " line; empty when none.
+std::wstring setupFolderNamedIn(const std::wstring& logPath);
 
 using testing_support::processWindows;
 HWND waitForProcessWindow(DWORD processId, const std::wstring& title, DWORD timeoutMs = 30000);

@@ -85,7 +85,9 @@ TEST(LaunchRun, PlainEmbeddedFirstRunUnpacksAndStartsTheApplicationSecondRunOnly
     EXPECT_TRUE(contains(copiedLog, "Version started is: 7.2.0.1-first-run"));
     EXPECT_TRUE(contains(copiedLog, "Extracting runtime from"));
     EXPECT_TRUE(contains(copiedLog, "Started subprocess tamrixapplication.exe."));
-    EXPECT_FALSE(testing_support::exists(launcher.setupFolder(first.processId)));
+    const std::wstring setup = setupFolderNamedIn(app + L"\\runtimelog.log");
+    ASSERT_FALSE(setup.empty());
+    EXPECT_FALSE(testing_support::exists(setup));
     EXPECT_FALSE(testing_support::exists(launcher.logFile(first.processId)));
 
     const LaunchResult second = launcher.run(offPlus({}));
@@ -114,12 +116,15 @@ TEST(LaunchRun, PayloadInsideTheLauncherFileRunsTheSameWay) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].args.at(0), L"-run");
     // Without an application-folder setting the files stay in the setup folder, and so does it.
-    const std::wstring setup = launcher.setupFolder(result.processId);
-    EXPECT_EQ(records[0].args.at(1), setup + L"\\sample.zqm");
+    const std::wstring model = records[0].args.at(1);
+    const std::wstring setup = model.substr(0, model.rfind(L'\\'));
+    EXPECT_EQ(model, setup + L"\\sample.zqm");
+    EXPECT_EQ(setupFolderNamedIn(setup + L"\\runtimelog.log"), setup);
     EXPECT_TRUE(isFile(setup + L"\\runtimelog.log"));
     EXPECT_FALSE(testing_support::exists(setup + L"\\version.info"));
     EXPECT_FALSE(testing_support::exists(launcher.logFile(result.processId)));
     testing_support::removeTree(parent);
+    testing_support::removeTree(setup);
 }
 
 TEST(LaunchRun, TmpdirMakesTheSetupFolderTheApplicationFolder) {
