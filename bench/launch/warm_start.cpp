@@ -70,18 +70,23 @@ int main() {
 
     const std::wstring app = launcher.runtimeRoot() + L"\\bin\\win64\\tamrixapplication.exe";
     const std::wstring minimal = testing_support::programBesideTests(L"bench_minimal_start.exe");
-    std::vector<double> launcherMs, minimalMs;
+    std::vector<double> launcherMs, minimalMs, windowMs;
     for (int round = 0; round < rounds; ++round) {
         launcherMs.push_back(timeStart(launcher.appRecord, records, [&] { launcher.start(arguments); }));
         launcher.wait();
         minimalMs.push_back(timeStart(launcher.appRecord, records, [&] {
             testing_support::runProcess(L"\"" + minimal + L"\" \"" + app + L"\"");
         }));
-        std::printf("round %2d: launcher %8.1f ms   minimal %8.1f ms\n", round + 1, launcherMs.back(),
-                    minimalMs.back());
+        windowMs.push_back(timeStart(launcher.appRecord, records, [&] {
+            testing_support::runProcess(L"\"" + minimal + L"\" --window \"" + app + L"\"");
+        }));
+        std::printf("round %2d: launcher %8.1f ms   minimal %8.1f ms   minimal with one window %8.1f ms\n", round + 1,
+                    launcherMs.back(), minimalMs.back(), windowMs.back());
     }
     const double a = median(launcherMs), b = median(minimalMs);
     std::printf("median: launcher %.1f ms, minimal %.1f ms, ratio %.2f (goal: at most 1.50)\n", a, b, a / b);
+    std::printf("median: minimal with one window %.1f ms (ratio %.2f to minimal)\n", median(windowMs),
+                median(windowMs) / b);
 
     if (hadRelease) {
         testing_support::setMachineDword(testing_support::RegistryView::native, dotNetKey, L"Release", oldRelease);
