@@ -102,6 +102,14 @@ TEST(LaunchRegistry, InstalledRootComesFromRuntimepathExactVersionOrTheNewestBui
         EXPECT_NE(started.find(c.root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos)
             << narrow(started);
     }
+    // "-runtimepath" standing last names no folder; it still reaches the application.
+    launcher.start({L"-terrorGui", L"off", L"-runtimepath"}, false);
+    ASSERT_EQ(launcher.wait().exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, ++count);
+    ASSERT_EQ(records.size(), count);
+    EXPECT_EQ(records.back().args.back(), L"-runtimepath");
+    EXPECT_NE(records.back().commandLine.find(newest + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
+
     testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40");
     testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57");
 }
