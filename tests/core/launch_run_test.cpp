@@ -202,6 +202,20 @@ TEST(LaunchRun, InformationFileFaultsAreClearReportedErrors) {
     }
 }
 
+TEST(LaunchRun, InformationFileThatCannotBeReadIsAReportedError) {
+    // A folder of that name passes the driver's existence test but cannot be read as a file.
+    Launcher launcher("7.2.0.5-unreadable");
+    std::vector<TarEntry> payload = without(launcher.standardPayload(), "version.info");
+    payload.push_back({"version.info/", ""});
+    launcher.writePayload(payload);
+    const LaunchResult result = launcher.run(offPlus({}));
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 4u);
+    EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "EXIT FAILURE: version.info could not be read."));
+    EXPECT_FALSE(testing_support::exists(launcher.setupFolder(result.processId)));
+    DeleteFileW(launcher.logFile(result.processId).c_str());
+}
+
 TEST(LaunchRun, CorruptArchiveOnTheWorkerEndsWithFourKeepsTheLockFileAndStartsNothing) {
     Launcher launcher("7.2.0.6-corrupt");
     std::vector<TarEntry> payload = launcher.standardPayload();
