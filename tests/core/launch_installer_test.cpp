@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "launch_fixture.h"
+#include "support/file_io.h"
 #include "support/process.h"
 #include "support/registry_fixture.h"
 #include "support/stand_in_records.h"
@@ -73,6 +74,8 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
     ASSERT_FALSE(setup.empty());
     EXPECT_NE(setup.back().parameters.find(L"-modify true -flroot \"" + root + L"\""), std::wstring::npos)
         << narrow(setup.back().parameters);
+    // The installer-driven modes leave the licence to the runtime's installer.
+    EXPECT_FALSE(testing_support::exists(launcher.prefs + L"\\runtime\\accept.dat"));
     const auto apps = testing_support::waitForStandInRecords(launcher.appRecord, 1);
     ASSERT_EQ(apps.size(), 1u) << "only the successful run starts the application";
     EXPECT_NE(apps[0].commandLine.find(root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
