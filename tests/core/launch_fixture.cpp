@@ -61,12 +61,30 @@ Launcher::Launcher(const std::string& version) {
         throw std::runtime_error("cannot copy the launcher");
     }
     prefs = dir / L"prefs";
+    apps = dir / L"apps";
+    writeAppFolderPrefs(prefs, apps);
     parent = dir / L"runtimes";
     CreateDirectoryW(parent.c_str(), nullptr);
     appRecord = dir / L"app.record";
     prereqRecord = dir / L"prereq.record";
     info.version = version;
     info.defaultParent = narrow(parent);
+}
+
+void writeAppFolderPrefs(const std::wstring& prefs, const std::wstring& parent) {
+    CreateDirectoryW(prefs.c_str(), nullptr);
+    std::string escaped;
+    for (char c : narrow(parent)) {
+        if (c == '\\') {
+            escaped += "\\\\";
+        } else if (c == ':') {
+            escaped += "\\:";
+        } else {
+            escaped += c;
+        }
+    }
+    testing_support::writeBytes(prefs + L"\\tamrix.prefs",
+                                "# launch tests\r\ntempfiles.tempfiles.tmpdir=" + escaped + "\r\n");
 }
 
 std::vector<TarEntry> Launcher::standardPayload() const {

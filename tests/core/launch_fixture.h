@@ -49,9 +49,14 @@ std::string readText(const std::wstring& path);
 bool isFolder(const std::wstring& path);
 bool isFile(const std::wstring& path);
 
+// Writes prefs\tamrix.prefs naming parent as the parent of the application folders, escaped.
+void writeAppFolderPrefs(const std::wstring& prefs, const std::wstring& parent);
+
 // A launcher copy in a temporary folder with its own prefs, runtime parent and records.
 class Launcher {
 public:
+    // Its "tamrix.prefs" puts the application folders below apps, so that a successful run
+    // leaves no setup folder in the shared temporary folder.
     explicit Launcher(const std::string& version);
 
     // Version, default parent (an existing folder of this test) and the two sets.
@@ -78,6 +83,7 @@ public:
     std::wstring exe;
     std::wstring prefs;
     std::wstring parent;
+    std::wstring apps;
     std::wstring appRecord;
     std::wstring prereqRecord;
 

@@ -13,6 +13,7 @@
 #include "support/process.h"
 #include "support/registry_fixture.h"
 #include "support/stand_in_records.h"
+#include "support/temp_dir.h"
 #include "support/window_driver.h"
 
 using namespace launch_test;
@@ -108,6 +109,9 @@ TEST(LaunchRegistry, InstalledRootComesFromRuntimepathExactVersionOrTheNewestBui
     const auto records = testing_support::waitForStandInRecords(launcher.appRecord, ++count);
     ASSERT_EQ(records.size(), count);
     EXPECT_EQ(records.back().args.back(), L"-runtimepath");
+    // Without "-prefsdir" the setup folder is the application folder and stays: remove it.
+    const std::wstring model = records.back().args.at(1);
+    testing_support::removeTree(model.substr(0, model.rfind(L'\\')));
     EXPECT_NE(records.back().commandLine.find(newest + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
 
     testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40");

@@ -26,19 +26,6 @@ std::vector<std::wstring> offPlus(std::vector<std::wstring> more) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// "tamrix.prefs" naming the parent of the application folder, written with the escapes.
-void writeAppFolderPrefs(const Launcher& launcher, const std::wstring& parent) {
-    CreateDirectoryW(launcher.prefs.c_str(), nullptr);
-    std::string escaped;
-    for (char c : narrow(parent)) {
-        if (c == '\\') escaped += "\\\\";
-        else if (c == ':') escaped += "\\:";
-        else escaped += c;
-    }
-    testing_support::writeBytes(launcher.prefs + L"\\tamrix.prefs",
-                                "# launch tests\r\ntempfiles.tempfiles.tmpdir=" + escaped + "\r\n");
-}
-
 std::vector<TarEntry> without(std::vector<TarEntry> entries, const std::string& name) {
     std::erase_if(entries, [&](const TarEntry& e) { return e.name == name; });
     return entries;
@@ -50,8 +37,7 @@ TEST(LaunchRun, PlainEmbeddedFirstRunUnpacksAndStartsTheApplicationSecondRunOnly
     Launcher launcher("7.2.0.1-first-run");
     launcher.info.userPluginArchive = "plugins.zip";
     launcher.writePayload(launcher.standardPayload());
-    const std::wstring apps = launcher.dir / L"apps";
-    writeAppFolderPrefs(launcher, apps);
+    const std::wstring apps = launcher.apps;
 
     const LaunchResult first =
         launcher.run(offPlus({L"alpha", L"-vm", L"vmopt", L"beta", L"-3drend", L"gl"}));
@@ -107,6 +93,7 @@ TEST(LaunchRun, PayloadInsideTheLauncherFileRunsTheSameWay) {
     CreateDirectoryW(parent.c_str(), nullptr);
     Launcher launcher("unused");
     ASSERT_TRUE(CopyFileW(launchFile(L"launch_embedded.exe").c_str(), launcher.exe.c_str(), FALSE));
+    DeleteFileW((launcher.prefs + L"\\tamrix.prefs").c_str());
 
     const LaunchResult result = launcher.run(offPlus({}));
     ASSERT_EQ(result.exitCode, 0u);
