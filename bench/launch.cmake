@@ -3,9 +3,11 @@
 if(NOT TARGET tamrix_launch_fixtures)
   return()
 endif()
-add_executable(bench_minimal_start WIN32 "${CMAKE_CURRENT_LIST_DIR}/launch/minimal_start.cpp")
+# With the launcher's resources (manifest, icon) and window code, for its "--window" figure.
+add_executable(bench_minimal_start WIN32 "${CMAKE_CURRENT_LIST_DIR}/launch/minimal_start.cpp"
+  $<TARGET_OBJECTS:tamrix_resources>)
 target_link_options(bench_minimal_start PRIVATE -municode)
-target_link_libraries(bench_minimal_start PRIVATE shell32)
+target_link_libraries(bench_minimal_start PRIVATE tamrix_ui shell32)
 add_executable(bench_warm_start "${CMAKE_CURRENT_LIST_DIR}/launch/warm_start.cpp"
   "${PROJECT_SOURCE_DIR}/tests/core/launch_fixture.cpp")
 target_include_directories(bench_warm_start PRIVATE "${PROJECT_SOURCE_DIR}/tests/core")

@@ -1,19 +1,26 @@
 // The baseline of the warm-start benchmark: a program that only starts the given program the
 // way the launcher starts the application (ShellExecuteExW, shown, not waited for). With
-// "--window" it first makes one hidden top-level window, which shows what the first window of a
-// process costs by itself.
+// "--window" it first registers the launcher's window class and builds its hidden progress
+// window, which shows what those windows cost by themselves.
 #include <windows.h>
 #include <shellapi.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+#include <memory>
+
+#include "core/instance_handle.h"
+#include "ui/progress_window.h"
+#include "ui/window_class.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv == nullptr || argc < 2) return 2;
     const bool window = argc > 2 && lstrcmpW(argv[1], L"--window") == 0;
-    HWND hidden = nullptr;
+    std::unique_ptr<ProgressWindow> progress;
     if (window) {
-        hidden = CreateWindowExW(0, L"STATIC", L"minimal", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                 nullptr, nullptr);
+        instanceHandle = instance;
+        registerWindowClass();
+        progress = std::make_unique<ProgressWindow>(L"minimal");
     }
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
@@ -24,6 +31,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const BOOL started = ShellExecuteExW(&info);
     if (started && info.hProcess) CloseHandle(info.hProcess);
     LocalFree(argv);
-    if (hidden) DestroyWindow(hidden);
+    if (progress && progress->window) DestroyWindow(progress->window);
     return started ? 0 : 1;
 }

@@ -80,12 +80,12 @@ int main() {
         windowMs.push_back(timeStart(launcher.appRecord, records, [&] {
             testing_support::runProcess(L"\"" + minimal + L"\" --window \"" + app + L"\"");
         }));
-        std::printf("round %2d: launcher %8.1f ms   minimal %8.1f ms   minimal with one window %8.1f ms\n", round + 1,
+        std::printf("round %2d: launcher %8.1f ms   minimal %8.1f ms   minimal with the window %8.1f ms\n", round + 1,
                     launcherMs.back(), minimalMs.back(), windowMs.back());
     }
     const double a = median(launcherMs), b = median(minimalMs);
     std::printf("median: launcher %.1f ms, minimal %.1f ms, ratio %.2f (goal: at most 1.50)\n", a, b, a / b);
-    std::printf("median: minimal with one window %.1f ms (ratio %.2f to minimal)\n", median(windowMs),
+    std::printf("median: minimal with the launcher's window class and progress window %.1f ms (ratio %.2f to minimal)\n", median(windowMs),
                 median(windowMs) / b);
 
     if (hadRelease) {
