@@ -9,7 +9,7 @@
 
 #include "support/process_windows.h"
 #include "support/stand_in_records.h"
-#include "support/tar_writer.h"
+#include "support/tar_builder.h"
 #include "support/temp_dir.h"
 
 namespace launch_test {

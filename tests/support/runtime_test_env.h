@@ -11,7 +11,7 @@
 #include "runtime/runtime_info.h"
 #include "support/recording_progress.h"
 #include "support/reported_error.h"
-#include "support/tar_writer.h"
+#include "support/tar_builder.h"
 #include "support/temp_dir.h"
 
 namespace testing_support {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "payload/payload_marker.h"
 
@@ -53,6 +54,16 @@ std::string tarFile(const std::string& name, const std::string& data) {
 std::string tarFolder(const std::string& name) { return tarHeader(name, 0, '5'); }
 
 std::string tarEnd() { return std::string(512, '\0'); }
+
+std::string makeTarStream(const std::vector<TarEntry>& entries) {
+    std::string stream;
+    for (const TarEntry& entry : entries) {
+        if (entry.name.size() > 100) throw std::runtime_error("tar entry name longer than 100 bytes: " + entry.name);
+        const bool folder = !entry.name.empty() && entry.name.back() == '/';
+        stream += folder ? tarFolder(entry.name) : tarFile(entry.name, entry.data);
+    }
+    return stream + tarEnd() + tarEnd();
+}
 
 std::string clearPayloadMarker() {
     std::string marker(payloadMarker.size(), '\0');

@@ -1,8 +1,10 @@
-// Builds ustar streams and launcher files with a payload byte by byte, for the payload tests.
+// Builds ustar streams and launcher files with a payload byte by byte, for the tests that feed
+// the payload reader, the launch and the install paths.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,6 +17,15 @@ std::string tarFile(const std::string& name, const std::string& data);
 std::string tarFolder(const std::string& name);
 // The end of a stream: one zero block.
 std::string tarEnd();
+
+struct TarEntry {
+    std::string name;  // the path inside the stream, "/"-separated; a trailing "/" makes a folder
+    std::string data;
+};
+
+// A whole stream: the entries in order, then two zero blocks. Throws on a name longer than
+// 100 bytes, which a plain header cannot hold.
+std::string makeTarStream(const std::vector<TarEntry>& entries);
 
 // The payload marker in clear, computed at run time so that no test image holds it.
 std::string clearPayloadMarker();

@@ -12,7 +12,7 @@
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/screenshot.h"
-#include "support/tar_writer.h"
+#include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/window_driver.h"
 #include "ui/help_window.h"
