@@ -3,6 +3,7 @@
 # shellcheck shell=bash
 
 WINE_SESSION_XVFB_PID=
+WINE_SESSION_HOLDER_PID=
 WINE_SESSION_PREFIX="$TAMRIX_BUILD/wineprefix"
 
 wine_session_start() {
@@ -32,12 +33,24 @@ wine_session_start() {
   wineserver -w >/dev/null 2>&1 || true
   # Without a persistent server every program start pays for a new one.
   wineserver -p >/dev/null 2>&1 </dev/null
-  wine cmd /c exit 0 >/dev/null 2>&1 || true
+  # Wine's desktop process (explorer.exe) closes a few seconds after its last program ends, and
+  # the next program that needs it starts it again with that program's output still open: a
+  # test's, which CTest then counts as running until every Wine process has ended. A program
+  # that only waits (ping, one echo a second) keeps one desktop, started here on /dev/null,
+  # for the whole session; the server's end ends it.
+  wine ping -n 100000000 127.0.0.1 </dev/null >/dev/null 2>&1 &
+  WINE_SESSION_HOLDER_PID=$!
+  wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
 
 wine_session_stop() {
   if [ -n "${WINEPREFIX:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$WINE_SESSION_HOLDER_PID" ]; then
+    kill "$WINE_SESSION_HOLDER_PID" 2>/dev/null || true
+    wait "$WINE_SESSION_HOLDER_PID" 2>/dev/null || true
+    WINE_SESSION_HOLDER_PID=
   fi
   if [ -n "$WINE_SESSION_XVFB_PID" ]; then
     kill "$WINE_SESSION_XVFB_PID" 2>/dev/null || true
