@@ -7,7 +7,7 @@ answers planned per file.
                                               it listens and writes DIR/port, DIR/down-port
     download_test_server.py stop --dir DIR    stops the server that start left
 
-Files are served from DIR/www. Every request is appended to "requests.log" in the folder of the
+Files are served from DIR/www, emptied by start. Every request is appended to "requests.log" in the folder of the
 requested file: a line "METHOD PATH", a line "Name: value" per header, then an empty line. A file NAME may have a plan
 NAME.plan beside it: each request takes the first line of the plan away and acts on it:
 
@@ -27,6 +27,7 @@ import argparse
 import email.utils
 import http.server
 import os
+import shutil
 import signal
 import socket
 import ssl
@@ -237,6 +238,9 @@ def stop(folder):
 def start(folder):
     os.makedirs(folder, exist_ok=True)
     stop(folder)
+    # Tests name their folders after Windows process ids, which a new Wine session hands out
+    # again: a tree left from an earlier run would add its requests to theirs.
+    shutil.rmtree(os.path.join(folder, "www"), ignore_errors=True)
     make_certificates(folder)
     port_file = os.path.join(folder, "port")
     with open(os.path.join(folder, "server.log"), "ab") as log:
