@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "core/file_helpers.h"
+#include "core/text_conversion.h"
 #include "support/file_io.h"
 #include "support/process.h"
+#include "support/utf8_text.h"
 #include "support/window_driver.h"
 
 namespace launch_test {
@@ -27,22 +29,9 @@ std::string InfoLines::text() const {
     return out.str();
 }
 
-std::string narrow(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
+std::string narrow(const std::wstring& text) { return toUtf8(text); }
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
+std::wstring wide(const std::string& text) { return testing_support::fromUtf8(text); }
 
 std::wstring launchFile(const std::wstring& relative) {
     return testing_support::programBesideTests(L"launch\\" + relative);

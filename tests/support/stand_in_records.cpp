@@ -4,17 +4,11 @@
 
 #include <fstream>
 
+#include "support/utf8_text.h"
+
 namespace testing_support {
 
 namespace {
-
-std::wstring fromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 bool takeField(const std::string& line, const char* key, std::wstring& value) {
     const std::string prefix = std::string(key) + " ";
