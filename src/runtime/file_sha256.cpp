@@ -1,8 +1,11 @@
-// SHA-256 of a file with the AES provider of CryptoAPI, in 1024-byte sequential reads.
+// SHA-256 of a file with the AES provider of CryptoAPI, fed in 1024-byte blocks.
 #include "runtime/file_sha256.h"
 
 #include <windows.h>
 #include <wincrypt.h>
+
+#include <algorithm>
+#include <memory>
 
 #include "core/win_handles.h"
 
@@ -20,6 +23,8 @@ struct CryptHashTraits {
 };
 
 constexpr DWORD blockSize = 1024;
+// Archives run to hundreds of megabytes: one read per megabyte, not per block.
+constexpr DWORD readSize = 1024 * blockSize;
 constexpr DWORD digestSize = 32;
 
 }  // namespace
@@ -36,12 +41,14 @@ std::wstring fileSha256(const std::wstring& path) {
     if (!CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, &rawHash)) return {};
     tamrix::UniqueResource<CryptHashTraits> hash(rawHash);
 
-    BYTE block[blockSize];
+    const auto buffer = std::make_unique<BYTE[]>(readSize);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), block, blockSize, &read, nullptr)) return {};
+        if (!ReadFile(file.get(), buffer.get(), readSize, &read, nullptr)) return {};
         if (read == 0) break;
-        if (!CryptHashData(hash.get(), block, read, 0)) return {};
+        for (DWORD offset = 0; offset < read; offset += blockSize) {
+            if (!CryptHashData(hash.get(), buffer.get() + offset, std::min(blockSize, read - offset), 0)) return {};
+        }
     }
 
     BYTE digest[digestSize];

@@ -1,4 +1,4 @@
-// SHA-256 check of a downloaded archive through CryptoAPI, reading the file in small blocks.
+// SHA-256 check of a downloaded archive through CryptoAPI, hashing the file in small blocks.
 #pragma once
 
 #include <string>
