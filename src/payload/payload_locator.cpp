@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::size_t markerSize = payloadMarker.size();
 constexpr std::size_t wordSize = 8;
+constexpr std::size_t searchBlockSize = 0x40000;
 
 // Reading the stored bytes through volatile keeps the compiler from folding the clear marker
 // into the image, where the search would find it.
@@ -31,14 +32,36 @@ PayloadLocation findPayload(std::FILE* file) {
 
     const std::size_t n = static_cast<std::size_t>(std::min(fileSize, payloadSearchWindow));
     if (n <= markerSize) return {};
-    std::vector<unsigned char> window(n, 0);
-    std::fread(window.data(), 1, n, file);
 
+    // Block by block, each block starting with the last bytes of the one before, so that a
+    // marker across a block boundary is found; a few megabytes of fresh memory cost more
+    // than the search itself.
     const auto marker = clearMarker();
-    const auto match = std::search(window.begin(), window.end(),
-                                   std::boyer_moore_horspool_searcher(marker.begin(), marker.end()));
-    if (match == window.end() || match == window.begin()) return {};
-    const std::uint64_t position = static_cast<std::uint64_t>(match - window.begin());
+    const std::boyer_moore_horspool_searcher searcher(marker.begin(), marker.end());
+    std::vector<unsigned char> block(searchBlockSize);
+    std::uint64_t blockStart = 0;
+    std::size_t kept = 0;
+    std::size_t left = n;
+    std::uint64_t position = 0;
+    bool found = false;
+    while (left > 0) {
+        const std::size_t wanted = std::min(searchBlockSize - kept, left);
+        const std::size_t got = std::fread(block.data() + kept, 1, wanted, file);
+        left -= got;
+        const std::size_t filled = kept + got;
+        const auto end = block.begin() + static_cast<std::ptrdiff_t>(filled);
+        const auto match = std::search(block.begin(), end, searcher);
+        if (match != end) {
+            position = blockStart + static_cast<std::uint64_t>(match - block.begin());
+            found = true;
+            break;
+        }
+        if (got < wanted) break;
+        kept = std::min(markerSize - 1, filled);
+        std::copy(end - static_cast<std::ptrdiff_t>(kept), end, block.begin());
+        blockStart += filled - kept;
+    }
+    if (!found || position == 0) return {};
 
     unsigned char word[wordSize];
     if (_fseeki64(file, static_cast<std::int64_t>(position + markerSize), SEEK_SET) != 0) return {};

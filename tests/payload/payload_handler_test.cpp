@@ -150,6 +150,9 @@ TEST(PayloadLocator, MarkerPositionsAndShortFiles) {
     const std::string atWindowEnd = std::string(0xA00000 - 16, 'i') + marker + word;
     EXPECT_EQ(locate(atWindowEnd).dataOffset, 0xA00000u + 8);
     EXPECT_EQ(locate(std::string(0xA00000 - 15, 'i') + marker + word).dataOffset, 0u);
+    // Across the boundary of the search's 256 KiB blocks, and wholly in the second block.
+    EXPECT_EQ(locate(std::string(0x40000 - 7, 'i') + marker + word).dataOffset, 0x40000u - 7 + 24);
+    EXPECT_EQ(locate(std::string(0x40000 + 3, 'i') + marker + word).dataOffset, 0x40000u + 3 + 24);
     // The first marker counts.
     EXPECT_EQ(locate("ab" + marker + word + marker + word).dataOffset, 2u + 24);
 
