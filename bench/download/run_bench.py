@@ -31,6 +31,7 @@ NAME = "runtime_bench.isa"
 
 def make_archive(folder, megabytes):
     """Random bytes (as incompressible as a real .isa), and their size and SHA-256."""
+    os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, NAME)
     digest_file = path + ".sha256"
     if not (os.path.exists(path) and os.path.getsize(path) == megabytes << 20 and os.path.exists(digest_file)):
@@ -43,8 +44,6 @@ def make_archive(folder, megabytes):
         os.replace(path + ".part", path)
         with open(digest_file, "w") as f:
             f.write(digest.hexdigest())
-    with open(os.path.join(folder, "size"), "w") as f:
-        f.write("bench\n")
     with open(digest_file) as f:
         return path, os.path.getsize(path), f.read().strip()
 
@@ -71,8 +70,8 @@ def main():
     data = os.path.join(build, "bench", "download_data")
     server_dir = os.path.join(data, "server")
     served = os.path.join(server_dir, "www", "netinstall", "download", VERSION)
-    os.makedirs(served, exist_ok=True)
-    source, size, digest = make_archive(served, args.mb)
+    # Kept outside the served tree, which the server empties when it starts.
+    source, size, digest = make_archive(os.path.join(data, "archive"), args.mb)
     dest = os.path.join(data, "dest")
 
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", CURL_CA_BUNDLE=win(os.path.join(server_dir, "ca.pem")))
@@ -80,6 +79,10 @@ def main():
     started = subprocess.run(["wineserver", "-p"], env=env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL).returncode == 0
     try:
+        os.makedirs(served, exist_ok=True)
+        os.link(source, os.path.join(served, NAME))
+        with open(os.path.join(served, "size"), "w") as f:
+            f.write("bench\n")
         with open(os.path.join(server_dir, "port")) as f:
             port = int(f.read())
         base = f"https://localhost:{port}/netinstall/download/"
