@@ -5,5 +5,7 @@
 
 // UTF-8 form of a wide text; empty when the conversion fails.
 std::string toUtf8(const std::wstring& text);
+// Wide form of UTF-8 bytes; malformed sequences become U+FFFD.
+std::wstring fromUtf8(const std::string& text);
 // A narrow text of the ANSI code page as a wide text, ending at its first zero.
 std::wstring toWide(const std::string& text);

@@ -30,14 +30,6 @@ namespace {
 
 constexpr wchar_t canceledByUser[] = L"Canceled by user.";
 
-std::wstring fromUtf8(const std::string& bytes) {
-    if (bytes.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
-    return text;
-}
-
 void logText(TXLogger::Logger& logger, const std::string& prefix, const std::wstring& value) {
     logger.log([&](std::ostream& out) { out << prefix << toUtf8(value); });
 }

@@ -8,7 +8,6 @@
 #include "core/text_conversion.h"
 #include "support/file_io.h"
 #include "support/process.h"
-#include "support/utf8_text.h"
 #include "support/window_driver.h"
 
 namespace launch_test {
@@ -31,7 +30,7 @@ std::string InfoLines::text() const {
 
 std::string narrow(const std::wstring& text) { return toUtf8(text); }
 
-std::wstring wide(const std::string& text) { return testing_support::fromUtf8(text); }
+std::wstring wide(const std::string& text) { return ::fromUtf8(text); }
 
 std::wstring launchFile(const std::wstring& relative) {
     return testing_support::programBesideTests(L"launch\\" + relative);

@@ -144,6 +144,13 @@ TEST(TextConversion, Utf8OfWideTexts) {
     EXPECT_EQ(toUtf8(std::wstring(L"a\0b", 3)), std::string("a\0b", 3));
 }
 
+TEST(TextConversion, WideOfUtf8Texts) {
+    EXPECT_EQ(fromUtf8(""), L"");
+    EXPECT_EQ(fromUtf8("C:\\caf\xC3\xA9"), L"C:\\caf\u00e9");
+    EXPECT_EQ(fromUtf8("\xF0\x9F\x98\x80"), L"\U0001F600");
+    EXPECT_EQ(fromUtf8("a\xFF" "b"), L"a\uFFFDb");
+}
+
 TEST(TextConversion, WideOfAnsiTexts) {
     EXPECT_EQ(toWide(""), L"");
     EXPECT_EQ(toWide("plain"), L"plain");

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "support/utf8_text.h"
+#include "core/text_conversion.h"
 
 namespace testing_support {
 
