@@ -39,4 +39,7 @@ inline constexpr wchar_t versionInfoName[] = L"version.info";
 inline constexpr wchar_t licenseTextName[] = L"license_runtime_en_US.txt";
 inline constexpr wchar_t prerequisitesInstallerName[] = L"Runtime_Library_Installer.exe";
 
+// The payload's download list: per archive its expected size and SHA-256 digest.
+inline constexpr wchar_t sizeFileName[] = L"size";
+
 }  // namespace tamrix

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "core/constants.h"
+#include "core/file_helpers.h"
 #include "core/instance_handle.h"
 #include "core/launch_driver.h"
 #include "core/launcher_options.h"
@@ -20,8 +21,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     if (const int profile = checkProfilePath(); profile != tamrix::exitcode::success) return profile;
 
-    wchar_t modulePath[2048];
-    if (GetModuleFileNameW(nullptr, modulePath, 2048) == 0) {
+    if (launcherPath(2048).empty()) {
         showErrorBox(L"Not able to determine executable path.");
         return tamrix::exitcode::failure;
     }

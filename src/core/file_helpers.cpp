@@ -3,6 +3,7 @@
 
 #include "core/constants.h"
 #include "core/logger.h"
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/win_handles.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 bool isAscii(const std::wstring& text) {
     return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c <= 127; });
-}
-
-bool endsWithSeparator(const std::wstring& path) {
-    return !path.empty() && (path.back() == L'\\' || path.back() == L'/');
 }
 
 std::wstring untilFirstZero(const wchar_t* text) { return std::wstring(text); }
@@ -69,6 +66,13 @@ bool listFiles(const std::wstring& pattern, std::vector<std::wstring>& names) {
     return true;
 }
 
+std::wstring launcherPath(unsigned long capacity) {
+    // One more zero than the call may fill, so that a cut path still ends.
+    std::vector<wchar_t> buffer(static_cast<std::size_t>(capacity) + 1, L'\0');
+    if (GetModuleFileNameW(nullptr, buffer.data(), capacity) == 0) return {};
+    return untilFirstZero(buffer.data());
+}
+
 std::wstring tempPath() {
     const DWORD size = GetTempPathW(0, nullptr);
     if (size == 0) return {};
@@ -87,8 +91,7 @@ std::wstring safeTempPath() {
         else
             t = L"C:\\temp\\";
     }
-    if (!endsWithSeparator(t)) t += L'\\';
-    return t;
+    return withTrailingSeparator(t);
 }
 
 std::wstring shellFolderPath(int csidl) {
@@ -169,7 +172,7 @@ bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger) {
         logPathError(logger, "Error removing directory ", dir);
         return false;
     }
-    if (dir.back() != L'\\') dir += L'\\';
+    dir = withTrailingSeparator(dir);
 
     WIN32_FIND_DATAW data;
     tamrix::UniqueFind find(FindFirstFileW((dir + L"*.*").c_str(), &data));

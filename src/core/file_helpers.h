@@ -11,6 +11,9 @@ class Logger;
 
 // Appends the bare names of the non-folder entries matching pattern; false when nothing matches.
 bool listFiles(const std::wstring& pattern, std::vector<std::wstring>& names);
+// The launcher's own file as GetModuleFileNameW gives it in a buffer of capacity characters:
+// a longer path comes back cut; empty when it cannot be read.
+std::wstring launcherPath(unsigned long capacity = 260);
 std::wstring tempPath();
 // A temporary folder whose path is pure ASCII, ending in a separator; nothing is created.
 std::wstring safeTempPath();

@@ -2,16 +2,13 @@
 #include "core/folder_checks.h"
 
 #include "core/file_helpers.h"
+#include "core/string_helpers.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
 namespace {
-
-bool endsWith(const std::wstring& text, const std::wstring& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 // The last failing rule decides the message, so the hash rule outranks all others.
 std::wstring ruleMessage(const std::wstring& path) {

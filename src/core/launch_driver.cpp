@@ -30,13 +30,6 @@ namespace {
 const wchar_t* const firstFileNames[] = {tamrix::versionInfoName, tamrix::licenseTextName,
                                          tamrix::prerequisitesInstallerName};
 
-// The launcher's own file; MAX_PATH characters at most, as the payload reader expects.
-std::wstring launcherPath() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 // The file name without folder and extension: the progress window's heading.
 std::wstring programName(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");

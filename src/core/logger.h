@@ -9,6 +9,10 @@
 
 namespace TXLogger {
 
+// Starts each further line of a message, so that it stands under the message text of the
+// first line ("%H:%M:%S " is nine characters).
+inline constexpr char continuation[] = "\n         ";
+
 class Logger {
 public:
     using Writer = std::function<void(std::ostream&)>;

@@ -1,8 +1,17 @@
-// Small string helpers on wide texts: prefix test, replace-all, extension, join.
+// Small string helpers on wide texts: prefix and suffix tests, separators, replace-all, extension, join.
 #include "core/string_helpers.h"
 
 bool startsWith(const std::wstring& text, const std::wstring& prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::wstring& text, const std::wstring& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::wstring withTrailingSeparator(const std::wstring& folder) {
+    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder;
+    return folder + L'\\';
 }
 
 std::wstring replaceAll(const std::wstring& text, const std::wstring& from, const std::wstring& to) {

@@ -70,12 +70,10 @@ bool BaseRuntime::shouldPass3dMouseOption(const TokenList& arguments) {
 void BaseRuntime::startProgram(const TokenList& arguments) {
     logger->log([](std::ostream& out) { out << "Starting subprocess in tamrixapplication.exe."; });
 
-    wchar_t ownPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, ownPath, MAX_PATH);
     CommandLine commandLine;
     commandLine.separator = L" ";
     commandLine.addArgument(L"-run", env.appFolder + L"\\" + info.modelFileName);
-    commandLine.addQuotedProperty(L"runtimeexec", ownPath);
+    commandLine.addQuotedProperty(L"runtimeexec", launcherPath());
     commandLine.addProperty(L"runtimemode", L"on");
     if (!info.locale.empty()) commandLine.addProperty(L"runtimelocale", info.locale);
     if (shouldPass3dMouseOption(arguments)) {

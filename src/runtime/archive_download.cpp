@@ -16,9 +16,6 @@ namespace download {
 
 namespace {
 
-// Continuation of a log entry under the message text of the line above.
-constexpr char logContinuation[] = "\n         ";
-
 void addHeaders(CommandLine& commandLine, const std::wstring& developmentHeader) {
     if (!developmentHeader.empty()) commandLine.addArgument(L"-H", L"X-Development: " + developmentHeader);
     commandLine.addArgument(L"-H", L"X-Runtime: true");
@@ -55,8 +52,8 @@ int runCurl(const CurlSession& session, const CommandLine& commandLine) {
 void parseCurlExitCodeAndThrow(const CurlSession& session, int code, bool fatal) {
     session.logger.log([](std::ostream&) {});
     session.logger.log([&](std::ostream& out) {
-        out << "Download failed with exitcode " << code << "." << logContinuation << curlExitCodeMessage(code)
-            << logContinuation << "Tried to connect to download server at " << toUtf8(session.baseUrl) << ".";
+        out << "Download failed with exitcode " << code << "." << TXLogger::continuation << curlExitCodeMessage(code)
+            << TXLogger::continuation << "Tried to connect to download server at " << toUtf8(session.baseUrl) << ".";
     });
     if (fatal)
         session.errors.reportError(L"Download failed with exit code " + std::to_wstring(code) + L".", L"");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/string_helpers.h"
 #include "core/win_handles.h"
 
 std::wstring systemCurlPath() {
@@ -15,9 +16,7 @@ std::wstring systemCurlPath() {
     std::vector<wchar_t> buffer(needed);
     const UINT length = GetSystemDirectoryW(buffer.data(), needed);
     if (length == 0 || length >= needed) return {};
-    std::wstring folder(buffer.data(), length);
-    if (folder.back() != L'\\') folder += L'\\';
-    return folder + L"curl.exe";
+    return withTrailingSeparator(std::wstring(buffer.data(), length)) + L"curl.exe";
 }
 
 int runCurlProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/string_helpers.h"
 
 namespace download {
 
@@ -34,10 +35,6 @@ bool isPlainPath(const std::wstring& path) {
     for (wchar_t c : path)
         if (!isAsciiAlnum(c) && std::wstring(L"-._~/%").find(c) == std::wstring::npos) return false;
     return true;
-}
-
-bool endsWith(const std::wstring& text, const std::wstring& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // system's curl.exe, checked against the sizes and digests of the payload's "size".
 #include <windows.h>
 
+#include "core/constants.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/string_helpers.h"
 #include "payload/payload_handler.h"
 #include "runtime/archive_download.h"
 #include "runtime/command_line.h"
@@ -12,8 +14,6 @@
 #include "runtime/size_file.h"
 
 namespace {
-
-constexpr wchar_t sizeFileName[] = L"size";
 
 download::CurlSession sessionOf(const DownloadRuntime& runtime, const std::wstring& baseUrl) {
     return {*runtime.logger, *runtime.env.errors, runtime.env.appFolder, baseUrl, runtime.env.developmentHeader};
@@ -43,11 +43,10 @@ void DownloadRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std
 
 void DownloadRuntime::loadSizeFile(PayloadHandler& payload) {
     if (download::sizeFileLoaded) return;
-    std::wstring folder = env.appFolder;
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-    payload.extractFiles(folder, {sizeFileName});
-    readSizeFile(folder + sizeFileName);
-    DeleteFileW((folder + sizeFileName).c_str());
+    const std::wstring folder = withTrailingSeparator(env.appFolder);
+    payload.extractFiles(folder, {tamrix::sizeFileName});
+    readSizeFile(folder + tamrix::sizeFileName);
+    DeleteFileW((folder + tamrix::sizeFileName).c_str());
     download::sizeFileLoaded = true;
 }
 

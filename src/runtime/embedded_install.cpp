@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/win_handles.h"
 #include "payload/archive_unpacker.h"
@@ -37,9 +38,7 @@ constexpr VcRuntimeRequirement vcRuntimeRequirements[] = {
 };
 
 std::wstring prerequisitesFolder() {
-    std::wstring folder = tempPath();
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-    return folder + prerequisitesFolderName;
+    return withTrailingSeparator(tempPath()) + prerequisitesFolderName;
 }
 
 bool vcRuntimesInstalled() {
@@ -53,9 +52,6 @@ bool vcRuntimesInstalled() {
 bool EmbeddedRuntime::nothingToInstall() { return info.archivesToInstall.empty(); }
 
 void EmbeddedRuntime::unpackdata(PayloadHandler& payload) {
-    wchar_t ownPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, ownPath, MAX_PATH);
-
     ProgressProvider& progress = *env.progress;
     // One step per archive, one for the prerequisites, one for the application's files.
     progress.setRange(0, static_cast<int>(info.archivesToInstall.size()) + 2);
@@ -64,7 +60,7 @@ void EmbeddedRuntime::unpackdata(PayloadHandler& payload) {
     const std::wstring dataFolder = info.runtimeRoot + dataFolderName;
     if (!fileExists(dataFolder)) createDirectories(dataFolder);
     logger->log([&](std::ostream& out) {
-        out << "Extracting runtime from " << toUtf8(ownPath) << " to " << toUtf8(dataFolder);
+        out << "Extracting runtime from " << toUtf8(launcherPath()) << " to " << toUtf8(dataFolder);
     });
     payload.extractFiles(dataFolder, namePointers(info.archivesToInstall));
 

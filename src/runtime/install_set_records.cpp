@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "runtime/state_text.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr wchar_t runtimeSuffix[] = L".runtime";
 constexpr std::size_t archiveExtensionLength = 4;  // ".isa"
-
-bool endsWith(const std::wstring& text, const std::wstring& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 std::set<std::wstring> readNames(const std::wstring& file, bool skipRuntimeLines) {
     std::set<std::wstring> names;

@@ -30,10 +30,7 @@ constexpr wchar_t installerFolderName[] = L"\\installer";
 constexpr wchar_t archivesFolderName[] = L"\\archives";
 constexpr wchar_t installerProgram[] = L"setup.exe";
 constexpr wchar_t installedInstallerPath[] = L"bin\\win64\\setup.exe";
-constexpr wchar_t sizeFileName[] = L"size";
 constexpr wchar_t installSetListName[] = L"runtime_installer_base.isl";
-// Continuation lines of a log message stand under the message text.
-constexpr wchar_t logContinuation[] = L"\n         ";
 
 const std::vector<std::wstring>& baseArchives() {
     static const std::vector<std::wstring> names(std::begin(tamrix::installerArchiveNames),
@@ -44,11 +41,6 @@ const std::vector<std::wstring>& baseArchives() {
 bool isBaseArchive(const std::wstring& name) {
     const auto& base = baseArchives();
     return std::find(base.begin(), base.end(), name) != base.end();
-}
-
-std::wstring withSeparator(const std::wstring& folder) {
-    if (folder.empty() || folder.back() == L'\\' || folder.back() == L'/') return folder;
-    return folder + L'\\';
 }
 
 // Removes the temporary installer folder however unpackdata ends: normally, by a reported
@@ -85,7 +77,7 @@ bool RuntimeInstallerBase::nothingToInstall() {
 bool RuntimeInstallerBase::noBridgewayProductsRequested() { return info.bridgewayToRegister.empty(); }
 
 void RuntimeInstallerBase::modifyInstallation() {
-    const std::wstring installer = withSeparator(info.runtimeRoot) + installedInstallerPath;
+    const std::wstring installer = withTrailingSeparator(info.runtimeRoot) + installedInstallerPath;
     std::vector<std::wstring> products = info.bridgewayToRegister;
     for (const std::wstring& installed : readInstalledBridgewayProducts(info.runtimeRoot)) products.push_back(installed);
     startJavaInstaller(installer, info.runtimeRoot, true, products);
@@ -117,16 +109,13 @@ void RuntimeInstallerBase::unpackdata(PayloadHandler& payload) {
     copyFilesTo(payload, others, archivesFolder);
     advanceCopyProgress(static_cast<int>(others.size()));
 
-    payload.extractFiles(archivesFolder, {sizeFileName, installSetListName});
+    payload.extractFiles(archivesFolder, {tamrix::sizeFileName, installSetListName});
     progress.hide();
     startJavaInstaller(installerFolder + L"\\" + installerProgram, installerFolder, false, info.bridgewayToRegister);
 }
 
 void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath, const std::wstring& installationRoot,
                                               bool modify, const std::vector<std::wstring>& products) {
-    wchar_t ownPath[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, ownPath, MAX_PATH);
-
     CommandLine commandLine;
     commandLine.separator = L" ";
     if (modify) {
@@ -141,7 +130,7 @@ void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath,
     commandLine.args.push_back(L"-runtimeapp");
     commandLine.args.push_back(L"true");
     commandLine.addQuotedProperty(L"runtimeinstallerapplication", info.appName);
-    commandLine.addQuotedProperty(L"runtimeinstallerexefolder", parentDirectory(ownPath));
+    commandLine.addQuotedProperty(L"runtimeinstallerexefolder", parentDirectory(launcherPath()));
     commandLine.addQuotedProperty(L"runtimeinstallerruntimetype", info.mode);
     if (!info.bridgewayToRegister.empty()) commandLine.addQuotedProperty(L"runtimeinstallerbw", join(products, L","));
     if (modify) commandLine.addQuotedProperty(L"updateroot", installationRoot);
@@ -179,9 +168,11 @@ void DownloadRuntime::advanceDownloadProgress(int n) { env.progress->advance(n);
 
 void EmbeddedInstallerRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std::wstring>& names,
                                            const std::wstring& destination) {
-    const std::wstring joined = join(names, logContinuation);
     logger->log([](std::ostream& out) { out << "Untaring data from payload."; });
-    logger->log([&](std::ostream& out) { out << "Files: " << toUtf8(joined); });
+    logger->log([&](std::ostream& out) {
+        out << "Files: ";
+        for (std::size_t i = 0; i < names.size(); ++i) out << (i > 0 ? TXLogger::continuation : "") << toUtf8(names[i]);
+    });
     logger->log([&](std::ostream& out) { out << "Destination directory: " << toUtf8(destination); });
     // With no names the payload reader would extract every entry.
     if (!names.empty()) payload.extractFiles(destination, namePointers(names));

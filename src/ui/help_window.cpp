@@ -18,16 +18,10 @@ constexpr int helpWidth = 720;
 constexpr int lastLineOfSmallWindow = 9;
 constexpr int lastLineWithoutScrollBar = 28;
 
-std::wstring ownPath() {
-    wchar_t buffer[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    return buffer;
-}
-
 // Extracts help.hpt from the launcher's own payload; a payload failure throws the int 4.
 void extractHelpFile(HINSTANCE instance, const std::wstring& folder) {
     TXLogger::Logger logger;
-    std::wstring path = ownPath();
+    std::wstring path = launcherPath();
     WindowHolder holder(instance);
     // Nothing to remove: the help runs before any setup folder exists.
     const std::wstring noTempFolder;
