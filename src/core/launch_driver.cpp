@@ -20,6 +20,7 @@
 #include "runtime/runtime_family.h"
 #include "ui/ask_path_dialog.h"
 #include "ui/license_agreement.h"
+#include "ui/main_window.h"
 #include "ui/progress_window.h"
 
 std::exception_ptr workerException;
@@ -38,42 +39,46 @@ std::wstring programName(const std::wstring& path) {
     return name;
 }
 
-// "-exactversion" and "-runtimepath" stay in the list: the application sees them too.
-void scanRuntimeOptions(const TokenList& arguments, bool& exactVersion, std::wstring& runtimePath) {
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == L"-exactversion") exactVersion = true;
-        if (arguments[i] == L"-runtimepath" && i + 1 < arguments.size()) runtimePath = arguments[++i];
-    }
-}
-
-// Pumps until the progress window is destroyed on the worker's final message.
-void pumpUntilWorkerDone() {
-    MSG message;
-    for (;;) {
-        const BOOL result = GetMessageW(&message, nullptr, 0, 0);
-        if (result == 0) return;
-        if (result == -1) continue;
-        if (message.message == tamrix::workerDoneMessage) DestroyWindow(progressWindowHandle);
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-struct RunOptions {
+// Everything a run takes from its options and its start, filled once by createRuntime.
+struct LaunchRun {
+    HINSTANCE instance = nullptr;
+    const TokenList& arguments;
+    std::wstring tmpdir;
+    std::wstring prefsdir;
+    std::wstring sValue;
+    bool guiEnabled = true;
+    bool autoModify = false;
     bool ask = false;
     bool exactVersion = false;
     std::wstring runtimePath;
+    std::wstring processId;
+    // Read once for the progress window's heading and the log.
     std::wstring launcherPath;
 };
 
+// "-exactversion" and "-runtimepath" stay in the list: the application sees them too.
+void scanRuntimeOptions(LaunchRun& run) {
+    const TokenList& arguments = run.arguments;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == L"-exactversion") run.exactVersion = true;
+        if (arguments[i] == L"-runtimepath" && i + 1 < arguments.size()) run.runtimePath = arguments[++i];
+    }
+}
+
+// The worker's final message closes the progress window, whose destruction ends the loop.
+void destroyProgressWindowWhenWorkerDone(const MSG& message) {
+    if (message.message == tamrix::workerDoneMessage) DestroyWindow(progressWindowHandle);
+}
+
 // Steps that end early by a thrown exit code; the caller turns that into the result.
-void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const TokenList& arguments, const RunOptions& options) {
+void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& run) {
     if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", lastErrorText());
 
+    // Read again: the payload reader may turn it into the sibling ".dat" file's path.
     std::wstring payloadPath = launcherPath();
     PayloadHandler payload(payloadPath, errors);
     env.logger->log([&](std::ostream& out) {
-        out << "Extracting data payload from " << toUtf8(options.launcherPath) << " to " << toUtf8(env.setupTempDir);
+        out << "Extracting data payload from " << toUtf8(run.launcherPath) << " to " << toUtf8(env.setupTempDir);
     });
     payload.extractFiles(env.setupTempDir, {std::begin(firstFileNames), std::end(firstFileNames)});
 
@@ -82,19 +87,19 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const TokenList& 
         errors.reportError(std::wstring(tamrix::versionInfoName) + L" could not be found in payload.", L"");
     }
     std::shared_ptr<BaseRuntime> runtime =
-        parseInfoPayload(env, infoPath, env.setupTempDir + L"\\" + tamrix::licenseTextName, options.ask,
-                         licenseAgreement, askPathDialog, options.exactVersion, options.runtimePath);
+        parseInfoPayload(env, infoPath, env.setupTempDir + L"\\" + tamrix::licenseTextName, run.ask, licenseAgreement,
+                         askPathDialog, run.exactVersion, run.runtimePath);
 
     WorkerArguments worker{runtime, &payload, env.guiEnabled};
     const tamrix::UniqueHandle thread(CreateThread(nullptr, 0, workerThreadProc, &worker, 0, nullptr));
     // Without a worker no final message would ever end the loop.
     if (!thread) errors.reportError(L"Could not start the worker thread.", lastErrorText());
-    pumpUntilWorkerDone();
+    runMessageLoop(destroyProgressWindowWhenWorkerDone);
     WaitForSingleObject(thread.get(), INFINITE);
     if (workerException) std::rethrow_exception(std::exchange(workerException, nullptr));
 
     runtime->install3dMouseConfig();
-    runtime->startProgram(arguments);
+    runtime->startProgram(run.arguments);
     if (openLockFiles.count(runtime->env.runtimeRoot) != 0) {
         releaseLockFile(runtime->env.runtimeRoot);
         runtime->env.progress->hide();
@@ -146,33 +151,29 @@ std::wstring describeException(const std::exception_ptr& failure) {
 
 namespace {
 
-// Steps 8 to the end of a run once the log and the error handler exist.
-int runWithErrorHandler(HINSTANCE instance, const TokenList& arguments, const std::wstring& tmpdir,
-                        const std::wstring& prefsdir, const std::wstring& sValue, bool guiEnabled, bool autoModify,
-                        const std::wstring& processId, const RunOptions& runOptions, TXLogger::Logger& log,
-                        KwErrorHandler& errors) {
-    RunOptions options = runOptions;
-    options.launcherPath = launcherPath();
-    ProgressWindow progress(programName(options.launcherPath));
+// The run once its log and error handler exist: the progress window, the run's environment,
+// the protected phase and, when that ends normally, the clean-up.
+int runWithErrorHandler(const LaunchRun& run, TXLogger::Logger& log, KwErrorHandler& errors) {
+    ProgressWindow progress(programName(run.launcherPath));
     errors.progress = &progress;
     progressWindowHandle = progress.window;
     // The handler must not reach the window object once this frame is gone.
     const tamrix::ScopeExit detach([&errors] { errors.progress = nullptr; });
 
     SetupEnv env;
-    env.instance = instance;
-    env.processId = processId;
+    env.instance = run.instance;
+    env.processId = run.processId;
     env.setupTempDir = *errors.tempFolder;
-    env.prefsDir = prefsdir;
-    env.guiEnabled = guiEnabled;
-    env.sValue = sValue;
-    env.autoModify = autoModify;
+    env.prefsDir = run.prefsdir;
+    env.guiEnabled = run.guiEnabled;
+    env.sValue = run.sValue;
+    env.autoModify = run.autoModify;
     env.logger = &log;
     env.errors = &errors;
     env.progress = &progress;
-    if (!tmpdir.empty()) env.appFolder = env.setupTempDir;
+    if (!run.tmpdir.empty()) env.appFolder = env.setupTempDir;
 
-    runProtectedPhase(env, errors, arguments, options);
+    runProtectedPhase(env, errors, run);
     cleanUp(env, log);
     return tamrix::exitcode::success;
 }
@@ -184,11 +185,21 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
                   bool ask) {
     licenseAgreement.enabled = guiEnabled;
     WindowHolder holder(instance);
-    const std::wstring processId = std::to_wstring(GetCurrentProcessId());
+    LaunchRun run{.instance = instance,
+                  .arguments = arguments,
+                  .tmpdir = tmpdir,
+                  .prefsdir = prefsdir,
+                  .sValue = sValue,
+                  .guiEnabled = guiEnabled,
+                  .autoModify = autoModify,
+                  .ask = ask,
+                  .exactVersion = false,
+                  .runtimePath = {},
+                  .processId = std::to_wstring(GetCurrentProcessId()),
+                  .launcherPath = launcherPath()};
+    scanRuntimeOptions(run);
+    const std::wstring& processId = run.processId;
     const std::wstring tmpParent = !tmpdir.empty() ? tmpdir : safeTempPath();
-    RunOptions options;
-    options.ask = ask;
-    scanRuntimeOptions(arguments, options.exactVersion, options.runtimePath);
 
     std::wstring setupFolder;
     try {
@@ -202,8 +213,7 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
     TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + processId + L".log");
     KwErrorHandler errors(&setupFolder, &log, &holder, guiEnabled);
     try {
-        return runWithErrorHandler(instance, arguments, tmpdir, prefsdir, sValue, guiEnabled, autoModify, processId,
-                                   options, log, errors);
+        return runWithErrorHandler(run, log, errors);
     } catch (int code) {
         return code;
     } catch (...) {

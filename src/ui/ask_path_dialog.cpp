@@ -34,23 +34,9 @@ constexpr wchar_t failedBase[] = L"Failed Creating base Window";
 constexpr wchar_t failedLabel[] = L"Failed Creating label Window";
 constexpr wchar_t failedButton[] = L"Failed Creating button";
 
-// A static whose text is set after its font.
-HWND createLabel(HWND parent, HINSTANCE instance, const ControlLayout& layout, HFONT font, const wchar_t* text) {
-    HWND control = createControl(parent, instance, layout);
-    if (control) {
-        setFont(control, font);
-        SetWindowTextW(control, text);
-    }
-    return control;
-}
-
 void createButton(HWND parent, HINSTANCE instance, const ControlLayout& layout, const wchar_t* text) {
-    HWND button = createControl(parent, instance, layout, text);
-    if (!button) {
+    if (!createControlWithFont(parent, instance, layout, bodyFont(), text))
         showFailureBox(failedButton, failedControlCaption);
-        return;
-    }
-    setFont(button, bodyFont());
 }
 
 bool isFolder(const std::wstring& path) {
@@ -69,18 +55,17 @@ int AskPathDialog::askPath(HINSTANCE instance, const std::wstring& initialPath, 
     centerWindow(window);
 
     if (!createControl(window, instance, headerBand)) return showFailureBox(failedBase, failedWindowCaption);
-    if (!createLabel(window, instance, heading, headingFont(), L"Select the location for the runtime"))
+    if (!createControlWithFont(window, instance, heading, headingFont(), L"Select the location for the runtime"))
         showFailureBox(failedBase, failedWindowCaption);
-    if (!createLabel(window, instance, description, bodyFont(),
+    if (!createControlWithFont(window, instance, description, bodyFont(),
                      L"Specify an existing runtime folder or a folder where the runtime should be unpacked."))
         return showFailureBox(failedLabel, failedWindowCaption);
     if (!createControl(window, instance, body)) return showFailureBox(failedBase, failedWindowCaption);
-    if (!createLabel(window, instance, label, bodyFont(), L"Runtime folder:"))
+    if (!createControlWithFont(window, instance, label, bodyFont(), L"Runtime folder:"))
         return showFailureBox(failedLabel, failedWindowCaption);
 
-    HWND edit = createControl(window, instance, folderEdit, initialPath.c_str());
+    HWND edit = createControlWithFont(window, instance, folderEdit, bodyFont(), initialPath.c_str());
     if (!edit) return showFailureBox(L"Failed Creating edit field", failedControlCaption);
-    setFont(edit, bodyFont());
     // Pixels, not layout units: the margin stays five pixels at every dpi.
     SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(5, 0));
 

@@ -34,12 +34,6 @@ constexpr wchar_t acceptText[] =
     L"other terms are rejected";
 constexpr wchar_t declineText[] = L"I do not accept the terms of the license agreement";
 
-HWND createWithFont(HWND parent, HINSTANCE instance, const ControlLayout& layout, const wchar_t* text) {
-    HWND control = createControl(parent, instance, layout, text);
-    setFont(control, bodyFont());
-    return control;
-}
-
 }  // namespace
 
 void LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile) {
@@ -52,20 +46,19 @@ void LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile)
         showFailureBox(L"Failed Create background Window", failedWindowCaption);
         return;
     }
-    HWND text = createControl(window, instance, textArea);
+    HWND text = createControlWithFont(window, instance, textArea, bodyFont());
     if (!text) {
         showFailureBox(L"Failed Create textarea Window", failedWindowCaption);
         return;
     }
-    setFont(text, bodyFont());
     SetWindowTextW(text, readTextLines(licenceFile).text.c_str());
 
-    createWithFont(window, instance, acceptRadio, acceptText);
-    HWND decline = createWithFont(window, instance, declineRadio, declineText);
+    createControlWithFont(window, instance, acceptRadio, bodyFont(), acceptText);
+    HWND decline = createControlWithFont(window, instance, declineRadio, bodyFont(), declineText);
     SendMessageW(decline, BM_SETCHECK, BST_CHECKED, 0);
-    if (!createWithFont(window, instance, exitButton, L"Exit"))
+    if (!createControlWithFont(window, instance, exitButton, bodyFont(), L"Exit"))
         showFailureBox(L"Failed Creating button", failedControlCaption);
-    agreeButton = createWithFont(window, instance, agree, L"Agree");
+    agreeButton = createControlWithFont(window, instance, agree, bodyFont(), L"Agree");
     if (!agreeButton) showFailureBox(L"Failed Creating button", failedControlCaption);
     EnableWindow(agreeButton, FALSE);
 

@@ -21,6 +21,13 @@ HWND createControl(HWND parent, HINSTANCE instance, const ControlLayout& layout,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), instance, nullptr);
 }
 
+HWND createControlWithFont(HWND parent, HINSTANCE instance, const ControlLayout& layout, HFONT font,
+                           const wchar_t* text) {
+    HWND control = createControl(parent, instance, layout, text);
+    if (control) setFont(control, font);
+    return control;
+}
+
 void setFont(HWND control, HFONT font) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
@@ -29,12 +36,13 @@ int showFailureBox(const wchar_t* text, const wchar_t* caption) {
     return MessageBoxW(nullptr, text, caption, MB_OK);
 }
 
-void runMessageLoop() {
+void runMessageLoop(void (*onMessage)(const MSG& message)) {
     MSG message;
     for (;;) {
         const BOOL result = GetMessageW(&message, nullptr, 0, 0);
         if (result == 0) return;
         if (result == -1) continue;
+        if (onMessage) onMessage(message);
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -25,11 +25,15 @@ struct ControlLayout {
 HWND createMainWindow(HINSTANCE instance, const wchar_t* title, DWORD style, int width, int height);
 
 HWND createControl(HWND parent, HINSTANCE instance, const ControlLayout& layout, const wchar_t* text = L"");
+// The same control with the font set; null, and no font set, when it cannot be made.
+HWND createControlWithFont(HWND parent, HINSTANCE instance, const ControlLayout& layout, HFONT font,
+                   const wchar_t* text = L"");
 
 void setFont(HWND control, HFONT font);
 
 // MessageBoxW without owner, one OK button.
 int showFailureBox(const wchar_t* text, const wchar_t* caption);
 
-// Runs until WM_QUIT; no dialog navigation, so Tab, Enter and Escape mean nothing.
-void runMessageLoop();
+// Runs until WM_QUIT; no dialog navigation, so Tab, Enter and Escape mean nothing. onMessage,
+// when given, sees every message before it is translated and dispatched.
+void runMessageLoop(void (*onMessage)(const MSG& message) = nullptr);

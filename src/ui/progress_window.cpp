@@ -38,18 +38,15 @@ ProgressWindow::ProgressWindow(const std::wstring& name) {
     position = 0;
     window = createMainWindow(instanceHandle, L"Initializing Application", WS_CAPTION | WS_THICKFRAME, 420, 180);
     createControl(window, instanceHandle, headerBand);
-    titleLabel = createControl(window, instanceHandle, heading);
-    setFont(titleLabel, headingFont());
+    titleLabel = createControlWithFont(window, instanceHandle, heading, headingFont());
     setTitle(name);
     if (!createControl(window, instanceHandle, body)) {
         showFailureBox(L"Failed Creating base Window", failedWindowCaption);
         return;
     }
-    statusLabel = createControl(window, instanceHandle, statusLine);
-    setFont(statusLabel, bodyFont());
-    SetWindowTextW(statusLabel, L"Unpacking runtime components.");
-    detailLabel = createControl(window, instanceHandle, detailLine);
-    setFont(detailLabel, bodyFont());
+    statusLabel =
+        createControlWithFont(window, instanceHandle, statusLine, bodyFont(), L"Unpacking runtime components.");
+    detailLabel = createControlWithFont(window, instanceHandle, detailLine, bodyFont());
     bar = createControl(window, instanceHandle, progressBar, nullptr);
     centerWindow(window);
     UpdateWindow(window);
