@@ -2,7 +2,7 @@
 // registered options are taken out wherever they stand.
 #include "core/argument_parser.h"
 
-#include "core/launcher_options.h"
+#include "core/error_box.h"
 
 #include <algorithm>
 

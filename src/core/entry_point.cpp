@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "core/constants.h"
+#include "core/error_box.h"
 #include "core/file_helpers.h"
 #include "core/instance_handle.h"
 #include "core/launch_driver.h"

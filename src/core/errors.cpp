@@ -4,7 +4,7 @@
 
 #include "core/constants.h"
 #include "core/file_helpers.h"
-#include "core/launcher_options.h"
+#include "core/error_box.h"
 #include "core/logger.h"
 #include "core/text_conversion.h"
 #include "core/win_handles.h"

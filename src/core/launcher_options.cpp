@@ -1,11 +1,11 @@
-// The launcher's option table, the options handed on to the application again, the
-// profile-path rule and the entry point's error box.
+// The launcher's option table, the options handed on to the application again and the
+// profile-path rule.
 #include "core/launcher_options.h"
 
 #include "core/constants.h"
+#include "core/error_box.h"
 #include "core/file_helpers.h"
 
-#include <windows.h>
 
 TokenList parseLauncherOptions(const std::wstring& commandLine, LauncherOptions& options) {
     TokenList arguments;
@@ -52,7 +52,3 @@ int checkProfilePath(const std::wstring& profile) {
 }
 
 int checkProfilePath() { return checkProfilePath(userProfileFolder(false)); }
-
-void showErrorBox(const std::wstring& text) {
-    MessageBoxW(nullptr, text.c_str(), tamrix::errorCaption, MB_ICONERROR);
-}

@@ -1,4 +1,4 @@
-// The launcher's own options: the option table, the profile-path rule and the error box.
+// The launcher's own options: the option table and the profile-path rule.
 #pragma once
 
 #include "core/argument_parser.h"
@@ -35,5 +35,3 @@ void appendPassedOnOptions(const LauncherOptions& options, TokenList& arguments)
 int checkProfilePath();
 // The rule itself, on a given profile path: "!" is tested before "#", at most one box.
 int checkProfilePath(const std::wstring& profile);
-// MessageBoxW without owner, caption "TAMRIX Error", error icon, one OK button.
-void showErrorBox(const std::wstring& text);

@@ -1,4 +1,5 @@
 // The launcher's option table, the options handed on again, and the profile-path rule.
+#include "core/error_box.h"
 #include "core/file_helpers.h"
 #include "core/launcher_options.h"
 
