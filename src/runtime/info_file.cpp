@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cwchar>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "core/errors.h"
@@ -17,6 +15,7 @@
 #include "core/logger.h"
 #include "core/setup_env.h"
 #include "core/text_conversion.h"
+#include "core/text_mode_file.h"
 #include "runtime/folder_preparation.h"
 #include "runtime/install_set_records.h"
 #include "runtime/remembered_choices.h"
@@ -108,11 +107,10 @@ void chooseApplicationFolder(SetupEnv& env, const RuntimeInfo& info, TXLogger::L
 }  // namespace
 
 InfoFile::InfoFile(const std::wstring& path) {
-    std::ifstream stream(path.c_str());
-    opened = stream.is_open();
-    if (!opened) return;
-    content.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    failed = stream.bad();
+    TextModeFile file = readTextModeFile(path);
+    opened = file.opened;
+    failed = file.failed;
+    content = std::move(file.bytes);
 }
 
 std::wstring InfoFile::readLine() {
@@ -121,6 +119,7 @@ std::wstring InfoFile::readLine() {
     if (end == std::string::npos) end = content.size();
     const std::string bytes = content.substr(position, end - position);
     position = end + 1;
+    // Substituting, unlike the licence text: a stray byte in one name must not blank every line after it.
     return fromUtf8(bytes);
 }
 

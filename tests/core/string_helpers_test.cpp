@@ -9,6 +9,18 @@ TEST(StringHelpers, StartsWith) {
     EXPECT_FALSE(startsWith(L"abc", L"AB"));
 }
 
+TEST(StringHelpers, EndsWithAndTrailingSeparator) {
+    EXPECT_TRUE(endsWith(L"abc", L""));
+    EXPECT_TRUE(endsWith(L"C:\\x\\TAMRIX", L"\\TAMRIX"));
+    EXPECT_FALSE(endsWith(L"bc", L"abc"));
+    EXPECT_FALSE(endsWith(L"abc", L"BC"));
+
+    EXPECT_EQ(withTrailingSeparator(L""), L"");
+    EXPECT_EQ(withTrailingSeparator(L"C:\\a"), L"C:\\a\\");
+    EXPECT_EQ(withTrailingSeparator(L"C:\\a\\"), L"C:\\a\\");
+    EXPECT_EQ(withTrailingSeparator(L"C:/a/"), L"C:/a/");
+}
+
 TEST(StringHelpers, ReplaceAllNeverRescansInsertedText) {
     EXPECT_EQ(replaceAll(L"a\\\\\\\\b", L"\\\\", L"\\"), L"a\\\\b");
     EXPECT_EQ(replaceAll(L"aaa", L"a", L"aa"), L"aaaaaa");
