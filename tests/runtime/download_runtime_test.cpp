@@ -1,6 +1,6 @@
 // DownloadRuntime::copyFilesTo as the install step calls it: the base URL from the registry,
-// "size" from the payload once per process, one probe, one progress step per archive; and the
-// log entry of a failed curl run.
+// once per run, "size" from the payload once per process, one probe, one progress step per
+// archive; and the log entry of a failed curl run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -124,6 +124,24 @@ TEST_F(DownloadRuntimeTest, RefusedBaseUrlEndsTheRunBeforeAnyDownload) {
     EXPECT_TRUE(server.requests(t.info.version).empty());
     EXPECT_FALSE(DownloadRuntime::sizeFileLoaded);
     EXPECT_FALSE(exists(t.temp / L"a.isa"));
+}
+
+TEST_F(DownloadRuntimeTest, SettingIsReadOnceForTheRun) {
+    serveArchives({{L"a.isa", "abc"}, {L"b.isa", "defg"}});
+    PayloadHandler payload(launcherPath, t.errors);
+    TestableDownloadRuntime runtime(t.env, t.info);
+    runtime.copyFilesTo(payload, {L"a.isa"}, t.temp.path());
+    // Changed, even to a value that would be refused, after the run read it: the run keeps its server.
+    setBaseUrl(L"http://elsewhere.example/netinstall/download/");
+    runtime.copyFilesTo(payload, {L"b.isa"}, t.temp.path());
+    runtime.parseCurlExitCodeAndThrow(7, false);
+
+    EXPECT_EQ(readBytes(t.temp / L"b.isa"), "defg");
+    EXPECT_EQ(requestsOf("GET"), 2u);
+    const std::wstring first = server.baseUrl();
+    EXPECT_NE(readBytes(t.logPath).find("Tried to connect to download server at " +
+                                        std::string(first.begin(), first.end()) + ".\r\n"),
+              std::string::npos);
 }
 
 TEST_F(DownloadRuntimeTest, CurlFailureIsLoggedWithTheServerAndEndsTheRunOnlyWhenFatal) {
