@@ -11,8 +11,9 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
-#include "runtime/archive_download.h"
+#include "core/setup_env.h"
 #include "runtime/file_sha256.h"
+#include "runtime/runtime_family.h"
 
 namespace {
 
@@ -22,6 +23,16 @@ public:
         std::fwprintf(stderr, L"error: %ls\n", message.c_str());
         std::exit(1);
     }
+};
+
+// The probe and the loop for one archive, with the server given on the command line.
+class BenchRuntime : public DownloadRuntime {
+public:
+    BenchRuntime(const SetupEnv& env, const std::wstring& serverUrl) : DownloadRuntime(env, RuntimeInfo{}) {
+        baseUrlSetting = serverUrl;
+    }
+    using DownloadRuntime::downloadArchive;
+    using DownloadRuntime::isServerAlive;
 };
 
 double elapsedMs(const LARGE_INTEGER& start) {
@@ -49,12 +60,18 @@ int wmain(int argc, wchar_t** argv) {
     const std::int64_t size = _wtoi64(argv[5]);
     ExitingErrors errors;
     TXLogger::Logger logger(destination + L"\\download_bench.log");
-    const download::CurlSession session{logger, errors, destination, baseUrl, {}};
+    SetupEnv env;
+    env.appFolder = destination;
+    env.logger = &logger;
+    env.errors = &errors;
+    BenchRuntime runtime(env, baseUrl);
+    runtime.sizes[name] = size;
+    runtime.checksums[name] = argv[6];
 
     QueryPerformanceCounter(&start);
     const std::wstring versionUrl = baseUrl + version + L"/";
-    download::isServerAlive(session, versionUrl);
-    download::downloadArchive(session, versionUrl, name, destination, size, argv[6]);
+    runtime.isServerAlive(versionUrl);
+    runtime.downloadArchive(versionUrl, name, destination);
     std::printf("ms=%.1f\n", elapsedMs(start));
     return 0;
 }

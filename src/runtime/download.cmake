@@ -1,7 +1,7 @@
-# The download protocol: the base URL setting, the size list, curl.exe from the system folder,
-# the probe and download loop, and the SHA-256 check.
+# The download's helpers: the base URL setting, the size list, curl.exe from the system folder,
+# curl's command lines and exit codes, and the SHA-256 check (DownloadRuntime runs the protocol).
 add_library(tamrix_runtime_download STATIC
-  "${CMAKE_CURRENT_LIST_DIR}/archive_download.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/curl_command_lines.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/curl_exit_codes.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/curl_process.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/download_base_url.cpp"

@@ -6,18 +6,19 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/string_helpers.h"
+#include "core/text_conversion.h"
+#include "core/win_handles.h"
 #include "payload/payload_handler.h"
-#include "runtime/archive_download.h"
 #include "runtime/command_line.h"
+#include "runtime/curl_command_lines.h"
+#include "runtime/curl_exit_codes.h"
+#include "runtime/curl_process.h"
 #include "runtime/download_base_url.h"
+#include "runtime/file_sha256.h"
 #include "runtime/runtime_family.h"
 #include "runtime/size_file.h"
 
 namespace {
-
-download::CurlSession sessionOf(const DownloadRuntime& runtime, const std::wstring& baseUrl) {
-    return {*runtime.logger, *runtime.env.errors, runtime.env.appFolder, baseUrl, runtime.env.developmentHeader};
-}
 
 template <typename Map>
 typename Map::mapped_type lookup(const Map& map, const std::wstring& name) {
@@ -25,40 +26,120 @@ typename Map::mapped_type lookup(const Map& map, const std::wstring& name) {
     return found == map.end() ? typename Map::mapped_type{} : found->second;
 }
 
+// The size of the file, -1 when it cannot be opened or its size cannot be read.
+std::int64_t currentFileSize(const std::wstring& path) {
+    tamrix::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size)) return -1;
+    return size.QuadPart;
+}
+
 }  // namespace
 
 void DownloadRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std::wstring>& names,
                                   const std::wstring& destination) {
-    // A bad setting is refused before anything is fetched.
-    const download::CurlSession session = sessionOf(*this, download::downloadBaseUrl(*env.errors));
+    const std::wstring versionUrl = baseUrl() + info.version + L"/";
     loadSizeFile(payload);
-    const std::wstring versionUrl = session.baseUrl + info.version + L"/";
-    download::isServerAlive(session, versionUrl);
+    isServerAlive(versionUrl);
     logger->log([](std::ostream& out) { out << "Starting downloading files."; });
     for (const std::wstring& name : names) {
-        download::downloadArchive(session, versionUrl, name, destination, lookup(sizes, name), lookup(checksums, name));
+        downloadArchive(versionUrl, name, destination);
         advanceDownloadProgress(1);
     }
 }
 
 void DownloadRuntime::loadSizeFile(PayloadHandler& payload) {
-    if (download::sizeFileLoaded) return;
+    if (sizeFileLoaded) return;
     const std::wstring folder = withTrailingSeparator(env.appFolder);
     payload.extractFiles(folder, {tamrix::sizeFileName});
     readSizeFile(folder + tamrix::sizeFileName);
     DeleteFileW((folder + tamrix::sizeFileName).c_str());
-    download::sizeFileLoaded = true;
+    sizeFileLoaded = true;
 }
 
 void DownloadRuntime::readSizeFile(const std::wstring& path) { readSizeRecords(path, checksums, sizes); }
 
-// Starting curl needs no base URL: only a failure names it in the log.
-int DownloadRuntime::runCurl(const CommandLine& commandLine) { return download::runCurl(sessionOf(*this, {}), commandLine); }
+int DownloadRuntime::runCurl(const CommandLine& commandLine) {
+    return runCurlProgram(systemCurlPath(), commandLine.join(), env.appFolder, *env.errors);
+}
 
 void DownloadRuntime::isServerAlive(const std::wstring& versionUrl) {
-    download::isServerAlive(sessionOf(*this, download::downloadBaseUrl(*env.errors)), versionUrl);
+    if (serverChecked) return;
+    logger->log([](std::ostream& out) { out << "Trying to connect to download server"; });
+    const int code = runCurl(download::probeCommandLine(env.developmentHeader, versionUrl));
+    if (code != 0) {
+        parseCurlExitCodeAndThrow(code, false);
+        env.errors->reportError(L"Could not connect to download server.", L"");
+    }
+    logger->log([](std::ostream& out) { out << "Connection could be established."; });
+    serverChecked = true;
 }
 
 void DownloadRuntime::parseCurlExitCodeAndThrow(int code, bool fatal) {
-    download::parseCurlExitCodeAndThrow(sessionOf(*this, download::downloadBaseUrl(*env.errors)), code, fatal);
+    const std::string server = toUtf8(baseUrl());
+    logger->log([](std::ostream&) {});
+    logger->log([&](std::ostream& out) {
+        out << "Download failed with exitcode " << code << "." << TXLogger::continuation << curlExitCodeMessage(code)
+            << TXLogger::continuation << "Tried to connect to download server at " << server << ".";
+    });
+    if (fatal) env.errors->reportError(L"Download failed with exit code " + std::to_wstring(code) + L".", L"");
+}
+
+void DownloadRuntime::downloadArchive(const std::wstring& versionUrl, const std::wstring& name,
+                                      const std::wstring& destination) {
+    const std::int64_t expectedSize = lookup(sizes, name);
+    const std::wstring expectedDigest = lookup(checksums, name);
+    const CommandLine commandLine = download::archiveCommandLine(env.developmentHeader, versionUrl, name, destination);
+    const std::wstring localFile = destination + L"\\" + name;
+    const std::string loggedName = toUtf8(name);
+    std::int64_t recordedSize = 0;
+    int stalls = 0;
+    int checksumFailures = 0;
+    for (;;) {
+        std::int64_t currentSize = -1;
+        int exitCode = -1;
+        // Resume until the file has its size; a run that adds nothing twice in a row ends the run.
+        while (expectedSize > currentSize) {
+            exitCode = runCurl(commandLine);
+            currentSize = currentFileSize(localFile);
+            if (expectedSize <= currentSize) break;
+            logger->log([&](std::ostream& out) {
+                out << "Partial file download current size " << currentSize << " of total size " << expectedSize;
+            });
+            logger->log([&](std::ostream& out) { out << "Download exit code was " << exitCode; });
+            if (currentSize == recordedSize) {
+                if (stalls >= 1) parseCurlExitCodeAndThrow(exitCode, true);
+                stalls = 1;
+                logger->log([&](std::ostream& out) {
+                    out << "Download of " << loggedName << " did not progress, retrying once";
+                });
+            } else {
+                recordedSize = currentSize;
+                stalls = 0;
+                logger->log([&](std::ostream& out) { out << "Downloaded parts of " << loggedName; });
+            }
+        }
+
+        if (checkFileSha256(localFile, expectedDigest)) {
+            if (exitCode != 0)
+                logger->log([&](std::ostream& out) {
+                    out << "Exit code from curl was " << exitCode << " but checksum is correct.";
+                });
+            logger->log([&](std::ostream& out) { out << "Download of file " << loggedName << " was successful"; });
+            return;
+        }
+        if (checksumFailures > 1) parseCurlExitCodeAndThrow(exitCode, true);
+        ++checksumFailures;
+        logger->log([&](std::ostream& out) {
+            out << "Checksum was not correct. Retrying to download file " << loggedName;
+        });
+        Sleep(checksumRetryPauseMs);
+        DeleteFileW(localFile.c_str());
+    }
+}
+
+const std::wstring& DownloadRuntime::baseUrl() {
+    if (baseUrlSetting.empty()) baseUrlSetting = download::downloadBaseUrl(*env.errors);
+    return baseUrlSetting;
 }

@@ -104,7 +104,7 @@ protected:
                             const std::vector<std::wstring>& products);
 };
 
-// Downloads the archives from the download server through curl.exe.
+// Downloads the archives from the download server through the system's curl.exe.
 class DownloadRuntime : public RuntimeInstallerBase {
 public:
     DownloadRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -115,20 +115,35 @@ public:
     // Fills both maps from the payload's "size", once per process.
     void loadSizeFile(PayloadHandler& payload);
     void readSizeFile(const std::wstring& path);
-    // Starts curl.exe hidden with the joined command line and returns its exit code.
+    // Starts the system's curl.exe hidden with the joined command line and returns its exit code.
     int runCurl(const CommandLine& commandLine);
 
     // Archive file name ("<set>.isa") to its SHA-256 in lower-case hex, and to its size in bytes.
     std::map<std::wstring, std::wstring> checksums;
     std::map<std::wstring, std::int64_t> sizes;
 
+    // Program-wide, once per process: "size" was read; the server answered a probe.
+    inline static bool sizeFileLoaded = false;
+    inline static bool serverChecked = false;
+    // Pause before an archive whose checksum failed is fetched again.
+    static constexpr unsigned long checksumRetryPauseMs = 5000;
+
 protected:
     void copyFilesTo(PayloadHandler& payload, const std::vector<std::wstring>& names,
                      const std::wstring& destination) override;
     // Ends the run when the server cannot be reached, once per process.
     void isServerAlive(const std::wstring& versionUrl);
-    // Logs what the curl exit code means; when fatal, ends the run.
+    // Logs what the curl exit code means and where the server was; when fatal, ends the run.
     void parseCurlExitCodeAndThrow(int code, bool fatal);
+    // Fetches one archive until it has the size and digest that "size" gives it; ends the run
+    // after a second stall in a row or a third wrong checksum.
+    void downloadArchive(const std::wstring& versionUrl, const std::wstring& name, const std::wstring& destination);
+    // The base URL setting, read at its first use and kept, so that one run talks to one server
+    // and a bad setting is refused before anything is fetched.
+    const std::wstring& baseUrl();
+
+    // Empty until the setting was read.
+    std::wstring baseUrlSetting;
 };
 
 // Copies the archives out of the payload for the runtime's installer.

@@ -1,5 +1,5 @@
-// The probe and the per-archive download loop, run with the system's real curl.exe against the
-// HTTPS test server (some answers misbehave on purpose, as planned per file).
+// DownloadRuntime's probe and per-archive download loop, run with the system's real curl.exe
+// against the HTTPS test server (some answers misbehave on purpose, as planned per file).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 
 #include "core/logger.h"
 #include "core/win_handles.h"
-#include "runtime/archive_download.h"
 #include "runtime/curl_process.h"
+#include "runtime/runtime_family.h"
 #include "sha256_oracle.h"
 #include "support/download_test_server.h"
 #include "support/file_io.h"
@@ -66,15 +66,37 @@ std::vector<std::wstring> folderEntries(const std::wstring& folder) {
     return names;
 }
 
+// The probe and the loop reached directly, talking to the test server instead of the server
+// that the registry setting names.
+class LoopRuntime : public DownloadRuntime {
+public:
+    LoopRuntime(const SetupEnv& env, const std::wstring& serverUrl) : DownloadRuntime(env, RuntimeInfo{}) {
+        baseUrlSetting = serverUrl;
+    }
+    using DownloadRuntime::isServerAlive;
+    void fetch(const std::wstring& versionUrl, const std::wstring& name, const std::wstring& destination,
+               std::int64_t size, const std::wstring& digest) {
+        sizes[name] = size;
+        checksums[name] = digest;
+        downloadArchive(versionUrl, name, destination);
+    }
+};
+
 class DownloadLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        download::serverChecked = false;
+        DownloadRuntime::serverChecked = false;
         CreateDirectoryW(destination.c_str(), nullptr);
     }
 
-    download::CurlSession session(const std::wstring& developmentHeader = {}) {
-        return {*logger, errors, work.path(), server.baseUrl(), developmentHeader};
+    // curl runs in the work folder, as in the application folder of a run.
+    std::unique_ptr<LoopRuntime> runtime(const std::wstring& developmentHeader = {}, std::wstring serverUrl = {}) {
+        SetupEnv env;
+        env.appFolder = work.path();
+        env.developmentHeader = developmentHeader;
+        env.logger = logger.get();
+        env.errors = &errors;
+        return std::make_unique<LoopRuntime>(env, serverUrl.empty() ? server.baseUrl() : serverUrl);
     }
     std::wstring versionUrl() const { return server.baseUrl() + version + L"/"; }
     std::string logText() { return readBytes(logPath); }
@@ -87,9 +109,9 @@ protected:
         return bytes;
     }
     void download(const std::string& bytes, const std::wstring& digest, const std::wstring& header = {}) {
-        download::isServerAlive(session(header), versionUrl());
-        download::downloadArchive(session(header), versionUrl(), L"a.isa", destination,
-                                  static_cast<std::int64_t>(bytes.size()), digest);
+        const std::unique_ptr<LoopRuntime> loop = runtime(header);
+        loop->isServerAlive(versionUrl());
+        loop->fetch(versionUrl(), L"a.isa", destination, static_cast<std::int64_t>(bytes.size()), digest);
     }
     std::vector<ServedRequest> gets() const {
         std::vector<ServedRequest> result;
@@ -111,10 +133,10 @@ protected:
 TEST_F(DownloadLoopTest, CompleteDownloadProbesOnceAndSendsOnlyTheRuntimeHeader) {
     const std::string bytes = serveArchive(300001);
     download(bytes, wide(sha256Hex(bytes)));
-    download::isServerAlive(session(), versionUrl());
+    runtime()->isServerAlive(versionUrl());
 
     EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
-    EXPECT_TRUE(download::serverChecked);
+    EXPECT_TRUE(DownloadRuntime::serverChecked);
     const std::string log = logText();
     EXPECT_EQ(count(log, "Trying to connect to download server\r\n"), 1u);
     EXPECT_NE(log.find("Connection could be established.\r\n"), std::string::npos);
@@ -197,9 +219,10 @@ TEST_F(DownloadLoopTest, OneStallIsRetriedAndASecondInARowEndsTheRun) {
 
 TEST_F(DownloadLoopTest, MissingArchiveEndsWithCode22AfterTheStallRule) {
     serveArchive(100);
-    download::isServerAlive(session(), versionUrl());
+    const std::unique_ptr<LoopRuntime> loop = runtime();
+    loop->isServerAlive(versionUrl());
     try {
-        download::downloadArchive(session(), versionUrl(), L"missing.isa", destination, 4096, L"00");
+        loop->fetch(versionUrl(), L"missing.isa", destination, 4096, L"00");
         FAIL() << "a 404 must end the run";
     } catch (const ReportedError& e) {
         EXPECT_EQ(e.message, L"Download failed with exit code 22.");
@@ -229,19 +252,18 @@ TEST_F(DownloadLoopTest, MissingArchiveEndsWithCode22AfterTheStallRule) {
 }
 
 TEST_F(DownloadLoopTest, ServerThatIsDownFailsTheProbe) {
-    download::CurlSession down = session();
-    down.baseUrl = server.downBaseUrl();
+    const std::wstring downUrl = server.downBaseUrl();
     try {
-        download::isServerAlive(down, server.downBaseUrl() + version + L"/");
+        runtime({}, downUrl)->isServerAlive(downUrl + version + L"/");
         FAIL() << "the probe must end the run";
     } catch (const ReportedError& e) {
         EXPECT_EQ(e.message, L"Could not connect to download server.");
     }
-    EXPECT_FALSE(download::serverChecked);
+    EXPECT_FALSE(DownloadRuntime::serverChecked);
     const std::string log = logText();
     EXPECT_NE(log.find("Download failed with exitcode 7.\r\n         Failed to connect to host.\r\n"
                        "         Tried to connect to download server at " +
-                       narrow(down.baseUrl) + ".\r\n"),
+                       narrow(downUrl) + ".\r\n"),
               std::string::npos);
     EXPECT_EQ(log.find("Connection could be established."), std::string::npos);
 }
@@ -252,7 +274,7 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
         SCOPED_TRACE(upperCase ? "upper-case digest" : "wrong digest");
         version = uniqueVersion();
         DeleteFileW((destination + L"\\a.isa").c_str());
-        download::serverChecked = false;
+        DownloadRuntime::serverChecked = false;
         const std::string bytes = serveArchive(70000);
         const std::wstring expected = upperCase ? upper(wide(sha256Hex(bytes))) : std::wstring(64, L'0');
         const ULONGLONG started = GetTickCount64();
@@ -263,7 +285,7 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
             EXPECT_EQ(e.message, L"Download failed with exit code 0.");
         }
         // Two pauses of five seconds between the three downloads.
-        EXPECT_GE(GetTickCount64() - started, 2 * download::checksumRetryPauseMs);
+        EXPECT_GE(GetTickCount64() - started, 2 * DownloadRuntime::checksumRetryPauseMs);
         const std::vector<ServedRequest> requests = gets();
         ASSERT_EQ(requests.size(), 3u);
         // The file was deleted before each new download: nothing is resumed.

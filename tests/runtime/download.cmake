@@ -25,7 +25,7 @@ tamrix_add_test(download_sha256_tests SOURCES "${CMAKE_CURRENT_LIST_DIR}/file_sh
   LIBS tamrix_runtime_download tamrix_download_test_oracle)
 set_tests_properties(download_sha256_tests PROPERTIES FIXTURES_REQUIRED download_sha256_files)
 tamrix_add_test(download_loop_tests SOURCES "${CMAKE_CURRENT_LIST_DIR}/archive_download_test.cpp"
-  LIBS tamrix_runtime_download tamrix_download_test_oracle DEPENDS download_planted_curl)
+  LIBS tamrix_runtime tamrix_download_test_oracle DEPENDS download_planted_curl)
 set_tests_properties(download_loop_tests PROPERTIES FIXTURES_REQUIRED download_server)
 tamrix_add_test(download_runtime_tests SOURCES "${CMAKE_CURRENT_LIST_DIR}/download_runtime_test.cpp"
   LIBS tamrix_runtime tamrix_download_test_oracle LOCKS registry)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "payload/payload_handler.h"
-#include "runtime/archive_download.h"
 #include "runtime/download_base_url.h"
 #include "runtime/runtime_family.h"
 #include "sha256_oracle.h"
@@ -35,8 +34,8 @@ const std::vector<std::pair<std::wstring, std::wstring>> archives = {
 };
 
 TEST(DownloadInstall, ArchivesFromTheServerReachTheRuntimesInstaller) {
-    download::sizeFileLoaded = false;
-    download::serverChecked = false;
+    DownloadRuntime::sizeFileLoaded = false;
+    DownloadRuntime::serverChecked = false;
     DownloadTestServer server;
     RuntimeTestEnv run;
     ScopedEnvironmentVariable caBundle(L"CURL_CA_BUNDLE", server.caBundle().c_str());

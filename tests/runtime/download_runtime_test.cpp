@@ -1,5 +1,6 @@
 // DownloadRuntime::copyFilesTo as the install step calls it: the base URL from the registry,
-// "size" from the payload once per process, one probe, one progress step per archive.
+// once per run, "size" from the payload once per process, one probe, one progress step per
+// archive; and the log entry of a failed curl run.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <atomic>
 
 #include "payload/payload_handler.h"
-#include "runtime/archive_download.h"
 #include "runtime/download_base_url.h"
 #include "runtime/runtime_family.h"
 #include "sha256_oracle.h"
@@ -25,6 +25,7 @@ class TestableDownloadRuntime : public DownloadRuntime {
 public:
     using DownloadRuntime::copyFilesTo;
     using DownloadRuntime::DownloadRuntime;
+    using DownloadRuntime::parseCurlExitCodeAndThrow;
 };
 
 std::wstring uniqueVersion() {
@@ -35,8 +36,8 @@ std::wstring uniqueVersion() {
 class DownloadRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        download::sizeFileLoaded = false;
-        download::serverChecked = false;
+        DownloadRuntime::sizeFileLoaded = false;
+        DownloadRuntime::serverChecked = false;
         setBaseUrl(server.baseUrl());
         t.info.version = uniqueVersion();
         t.info.mode = L"download";
@@ -121,8 +122,40 @@ TEST_F(DownloadRuntimeTest, RefusedBaseUrlEndsTheRunBeforeAnyDownload) {
         EXPECT_NE(e.message.find(L"is not an https URL whose path ends in /netinstall/download/"), std::wstring::npos);
     }
     EXPECT_TRUE(server.requests(t.info.version).empty());
-    EXPECT_FALSE(download::sizeFileLoaded);
+    EXPECT_FALSE(DownloadRuntime::sizeFileLoaded);
     EXPECT_FALSE(exists(t.temp / L"a.isa"));
+}
+
+TEST_F(DownloadRuntimeTest, SettingIsReadOnceForTheRun) {
+    serveArchives({{L"a.isa", "abc"}, {L"b.isa", "defg"}});
+    PayloadHandler payload(launcherPath, t.errors);
+    TestableDownloadRuntime runtime(t.env, t.info);
+    runtime.copyFilesTo(payload, {L"a.isa"}, t.temp.path());
+    // Changed, even to a value that would be refused, after the run read it: the run keeps its server.
+    setBaseUrl(L"http://elsewhere.example/netinstall/download/");
+    runtime.copyFilesTo(payload, {L"b.isa"}, t.temp.path());
+    runtime.parseCurlExitCodeAndThrow(7, false);
+
+    EXPECT_EQ(readBytes(t.temp / L"b.isa"), "defg");
+    EXPECT_EQ(requestsOf("GET"), 2u);
+    const std::wstring first = server.baseUrl();
+    EXPECT_NE(readBytes(t.logPath).find("Tried to connect to download server at " +
+                                        std::string(first.begin(), first.end()) + ".\r\n"),
+              std::string::npos);
+}
+
+TEST_F(DownloadRuntimeTest, CurlFailureIsLoggedWithTheServerAndEndsTheRunOnlyWhenFatal) {
+    setBaseUrl(L"https://h.example/netinstall/download/");
+    TestableDownloadRuntime runtime(t.env, t.info);
+    runtime.parseCurlExitCodeAndThrow(60, false);
+    EXPECT_THROW(runtime.parseCurlExitCodeAndThrow(28, true), ReportedError);
+
+    const std::string log = readBytes(t.logPath);
+    EXPECT_NE(log.find("Download failed with exitcode 60.\r\n         Peer certificate cannot be authenticated with "
+                       "known CA certificates.\r\n         Tried to connect to download server at "
+                       "https://h.example/netinstall/download/.\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("Download failed with exitcode 28.\r\n         Unhandled exit status.\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/logger.h"
-#include "runtime/archive_download.h"
 #include "runtime/curl_exit_codes.h"
 #include "runtime/download_base_url.h"
 #include "runtime/size_file.h"
@@ -148,23 +146,6 @@ TEST(CurlExitCodes, MessagesOfTheKnownCodesAndOfEveryOther) {
         {28, "Unhandled exit status."},
     };
     for (const auto& [code, message] : cases) EXPECT_STREQ(curlExitCodeMessage(code), message) << code;
-}
-
-TEST(CurlExitCodes, NonFatalFailureIsLoggedAndReturns) {
-    TempDir dir;
-    ThrowingErrorProvider errors;
-    {
-        TXLogger::Logger logger(dir / L"run.log");
-        const download::CurlSession session{logger, errors, dir.path(), L"https://h.example/netinstall/download/", {}};
-        download::parseCurlExitCodeAndThrow(session, 60, false);
-        EXPECT_THROW(download::parseCurlExitCodeAndThrow(session, 28, true), ReportedError);
-    }
-    const std::string log = readBytes(dir / L"run.log");
-    EXPECT_NE(log.find("Download failed with exitcode 60.\r\n         Peer certificate cannot be authenticated with "
-                       "known CA certificates.\r\n         Tried to connect to download server at "
-                       "https://h.example/netinstall/download/.\r\n"),
-              std::string::npos);
-    EXPECT_NE(log.find("Download failed with exitcode 28.\r\n         Unhandled exit status.\r\n"), std::string::npos);
 }
 
 }  // namespace

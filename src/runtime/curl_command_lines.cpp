@@ -1,0 +1,39 @@
+// The probe's and the archive's command lines, both with the server's request headers.
+#include "runtime/curl_command_lines.h"
+
+#include "runtime/command_line.h"
+
+namespace download {
+
+namespace {
+
+void addHeaders(CommandLine& commandLine, const std::wstring& developmentHeader) {
+    if (!developmentHeader.empty()) commandLine.addArgument(L"-H", L"X-Development: " + developmentHeader);
+    commandLine.addArgument(L"-H", L"X-Runtime: true");
+}
+
+}  // namespace
+
+CommandLine probeCommandLine(const std::wstring& developmentHeader, const std::wstring& versionUrl) {
+    CommandLine commandLine;
+    commandLine.separator = L" ";
+    commandLine.args = {L"-I", L"-L"};
+    addHeaders(commandLine, developmentHeader);
+    commandLine.args.insert(commandLine.args.end(), {versionUrl + L"{size}", L"-o", L"NUL", L"--fail"});
+    return commandLine;
+}
+
+CommandLine archiveCommandLine(const std::wstring& developmentHeader, const std::wstring& versionUrl,
+                               const std::wstring& name, const std::wstring& destination) {
+    CommandLine commandLine;
+    commandLine.separator = L" ";
+    commandLine.args = {L"-L", L"-R", L"-C -"};
+    addHeaders(commandLine, developmentHeader);
+    // A one-member URL set: curl writes the member's name where "#1" stands.
+    commandLine.args.push_back(versionUrl + L"{" + name + L"}");
+    commandLine.addArgument(L"-o", destination + L"\\#1");
+    commandLine.args.push_back(L"--fail");
+    return commandLine;
+}
+
+}  // namespace download
