@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built launcher.exe on the host: a 64-bit GUI program that imports Windows
-system DLLs only, with icon group 129 (16, 32, 48, 256 px at 32 bpp) and the manifest."""
+system DLLs only, with icon group 129 (16, 32, 48, 256 px at 32 bpp) and the manifest, shipped
+stripped: no debug section and no symbol table."""
 import re
 import struct
 import subprocess
@@ -61,6 +62,10 @@ def main(path, objdump):
     check("file format pei-x86-64" in dump, "not a PE32+ x86-64 image")
     check(re.search(r"^Magic\s+020b", dump, re.M) is not None, "optional header is not PE32+")
     check(re.search(r"^Subsystem\s+00000002", dump, re.M) is not None, "not a Windows GUI program")
+    # The static C runtime and liblzma bring debug sections of their own; only stripping removes them.
+    headers = subprocess.run([objdump, "-h", path], check=True, capture_output=True, text=True).stdout
+    debug = re.findall(r"^\s*\d+\s+(\.z?debug\S*)", headers, re.M)
+    check(not debug, f"carries debug sections: {', '.join(debug)}")
     dlls = [d.lower() for d in re.findall(r"DLL Name: (\S+)", dump)]
     check(dlls, "no imports found")
     for dll in dlls:
@@ -68,6 +73,9 @@ def main(path, objdump):
 
     with open(path, "rb") as f:
         image = f.read()
+    pe = struct.unpack_from("<I", image, 0x3C)[0]
+    symbol_table, symbols = struct.unpack_from("<II", image, pe + 12)
+    check(symbol_table == 0 and symbols == 0, f"carries a symbol table of {symbols} symbols")
     res = resources(image)
     group = res.get((RT_GROUP_ICON, 129))
     check(group is not None, "no icon group 129")
