@@ -1,7 +1,6 @@
 // The last steps of a run: the application's files out of the payload, the 3D-mouse
 // configuration for the driver software, and the start of the runtime's application.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/program_start.h"
 #include "payload/payload_handler.h"
 #include "runtime/command_line.h"
 #include "runtime/remembered_choices.h"
@@ -86,14 +86,10 @@ void BaseRuntime::startProgram(const TokenList& arguments) {
     const std::wstring parameters = commandLine.join();
 
     const std::wstring program = runtimeRoot + applicationProgram;
-    SHELLEXECUTEINFOW execute{};
-    execute.cbSize = sizeof(execute);
-    // The launcher ends right after this call, so the start must be complete when it returns; a
-    // failure is reported once, through the run's error path, which also knows the windows flag.
-    execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    execute.lpFile = program.c_str();
-    execute.lpParameters = parameters.c_str();
-    execute.nShow = SW_SHOW;
-    if (!ShellExecuteExW(&execute)) env.errors->reportError(L"Failed to start tamrixapplication.exe.", lastErrorText());
+    // The launcher ends right after this call and does not wait, so the start must be complete
+    // when it returns.
+    tamrix::UniqueHandle none;
+    if (!startProgramWithShell({.program = program, .parameters = parameters, .keepHandle = false}, none))
+        env.errors->reportError(L"Failed to start tamrixapplication.exe.", lastErrorText());
     logger->log([](std::ostream& out) { out << "Started subprocess tamrixapplication.exe."; });
 }

@@ -2,11 +2,11 @@
 #include "runtime/curl_process.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
 #include "core/errors.h"
+#include "core/program_start.h"
 #include "core/string_helpers.h"
 #include "core/win_handles.h"
 
@@ -21,22 +21,11 @@ std::wstring systemCurlPath() {
 
 int runCurlProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& workingFolder,
                    KwErrorProvider& errors) {
-    SHELLEXECUTEINFOW execute{};
-    execute.cbSize = sizeof(execute);
-    // No shell error dialog from the worker: a curl that cannot start is reported as our own error.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    execute.lpVerb = L"open";
-    execute.lpFile = program.c_str();
-    execute.lpParameters = parameters.c_str();
-    execute.lpDirectory = workingFolder.empty() ? nullptr : workingFolder.c_str();
-    execute.nShow = SW_HIDE;
-    // Only a full path reaches ShellExecuteExW: a bare name would be looked up on the search path.
-    if (program.empty() || !ShellExecuteExW(&execute) || !execute.hProcess)
+    tamrix::UniqueHandle process;
+    // Only a full path reaches the shell: a bare name would be looked up on the search path.
+    const ProgramStart start{
+        .program = program, .parameters = parameters, .folder = workingFolder, .verb = L"open", .show = SW_HIDE};
+    if (program.empty() || !startProgramWithShell(start, process) || !process)
         errors.reportError(L"FAILED starting subprocess curl.", L"");
-
-    tamrix::UniqueHandle process(execute.hProcess);
-    WaitForSingleObject(process.get(), INFINITE);
-    DWORD code = 0;
-    if (!GetExitCodeProcess(process.get(), &code)) code = 0;
-    return static_cast<int>(code);
+    return static_cast<int>(waitForExitCode(process, 0));
 }

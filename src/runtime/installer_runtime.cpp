@@ -2,7 +2,6 @@
 // archives and the other pending archives, run the runtime's own "setup.exe" on it (or, when
 // only products wait, the installed runtime's one in modify mode) and take the root it records.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/program_start.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/win_handles.h"
@@ -136,25 +136,15 @@ void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath,
     if (modify) commandLine.addQuotedProperty(L"updateroot", installationRoot);
     const std::wstring parameters = commandLine.join();
 
-    SHELLEXECUTEINFOW execute{};
-    execute.cbSize = sizeof(execute);
-    // The failure is reported once, through the run's error path, which also knows the windows flag.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    execute.lpFile = installerPath.c_str();
-    execute.lpParameters = parameters.c_str();
-    execute.lpDirectory = installationRoot.c_str();
-    execute.nShow = SW_SHOW;
-    if (!ShellExecuteExW(&execute)) env.errors->reportError(L"Failed to start runtime installer.", lastErrorText());
+    tamrix::UniqueHandle process;
+    const ProgramStart start{.program = installerPath, .parameters = parameters, .folder = installationRoot};
+    if (!startProgramWithShell(start, process))
+        env.errors->reportError(L"Failed to start runtime installer.", lastErrorText());
     logger->log([](std::ostream& out) { out << "Started installer."; });
 
-    DWORD exitCode = tamrix::exitcode::failure;
-    {
-        tamrix::UniqueHandle process(execute.hProcess);
-        if (process) {
-            WaitForSingleObject(process.get(), INFINITE);
-            if (!GetExitCodeProcess(process.get(), &exitCode)) exitCode = tamrix::exitcode::failure;
-        }
-    }
+    // No process to wait on counts as an exit code that cannot be read.
+    const DWORD exitCode = process ? waitForExitCode(process, tamrix::exitcode::failure) : tamrix::exitcode::failure;
+    process.reset();
     // 0 and 1 both mean success; anything else is the run's own exit code.
     if (exitCode > 1) throw static_cast<int>(exitCode);
 

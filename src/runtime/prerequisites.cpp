@@ -2,7 +2,6 @@
 // turns its exit code into done, restart required or a fatal error.
 #include "runtime/prerequisites.h"
 
-#include <shellapi.h>
 
 #include <fstream>
 #include <string>
@@ -11,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/program_start.h"
 #include "core/text_conversion.h"
 #include "core/win_handles.h"
 #include "runtime/command_line.h"
@@ -18,15 +18,6 @@
 namespace {
 
 constexpr wchar_t logFileName[] = L"externalInstaller.log";
-
-// The installer's exit code, or 0 when it cannot be read.
-unsigned long waitForExit(HANDLE process) {
-    tamrix::UniqueHandle owned(process);
-    WaitForSingleObject(owned.get(), INFINITE);
-    DWORD code = 0;
-    if (!GetExitCodeProcess(owned.get(), &code)) code = prerequisitesexit::installed;
-    return code;
-}
 
 void copyLogLines(const std::wstring& path, TXLogger::Logger& logger) {
     if (!fileExists(path)) return;
@@ -58,20 +49,15 @@ bool ExternalInstallerHandler::runExternalInstallers() {
 
     const std::wstring program = env.setupTempDir + L"\\" + tamrix::prerequisitesInstallerName;
     const std::wstring parameters = buildInstallerArguments();
-    SHELLEXECUTEINFOW execute{};
-    execute.cbSize = sizeof(execute);
-    // The failure is reported once, through the run's error path, which also knows the windows flag.
-    execute.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-    execute.lpVerb = L"runas";
-    execute.lpFile = program.c_str();
-    execute.lpParameters = parameters.c_str();
-    execute.lpDirectory = info.runtimeRoot.c_str();
-    execute.nShow = SW_SHOW;
-    if (!ShellExecuteExW(&execute) || !execute.hProcess)
+    tamrix::UniqueHandle process;
+    if (!startProgramWithShell(
+            {.program = program, .parameters = parameters, .folder = info.runtimeRoot, .verb = L"runas"}, process) || !process)
         env.errors->reportError(L"Failed to start Installer utility", lastErrorText());
 
     logger.log([&](std::ostream& out) { out << "Started subprocess in Installer utility " << toUtf8(parameters); });
-    const unsigned long exitCode = waitForExit(execute.hProcess);
+    // An exit code that cannot be read counts as installed.
+    const unsigned long exitCode = waitForExitCode(process, prerequisitesexit::installed);
+    process.reset();
 
     copyLogLines(logFile, logger);
     DeleteFileW(logFile.c_str());
