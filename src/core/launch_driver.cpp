@@ -76,7 +76,7 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& 
 
     // Read again: the payload reader may turn it into the sibling ".dat" file's path.
     std::wstring payloadPath = launcherPath();
-    PayloadHandler payload(payloadPath, errors);
+    PayloadHandler payload(payloadPath, errors, env.logger);
     env.logger->log([&](std::ostream& out) {
         out << "Extracting data payload from " << toUtf8(run.launcherPath) << " to " << toUtf8(env.setupTempDir);
     });

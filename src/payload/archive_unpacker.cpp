@@ -65,7 +65,7 @@ void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wst
         errors.reportError(L"Can't open file " + tarPath, L"");
     }
     std::setvbuf(tar.get(), nullptr, _IOFBF, tarBufferSize);
-    if (untar(tar.get(), destDir.c_str(), nullptr, 0) != 0) {
+    if (untar(tar.get(), destDir.c_str(), nullptr, 0, &logger) != 0) {
         tar.reset();
         DeleteFileW(tarPath.c_str());
         errors.reportError(L"Failed to extract " + tarPath + L".", L"");

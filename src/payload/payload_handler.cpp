@@ -15,8 +15,8 @@ constexpr std::size_t ioBufferSize = 0x100000;
 
 }  // namespace
 
-PayloadHandler::PayloadHandler(std::wstring& path, KwErrorProvider& errors)
-    : path(path), errors(&errors), ioBuffer(std::make_unique<char[]>(ioBufferSize)) {
+PayloadHandler::PayloadHandler(std::wstring& path, KwErrorProvider& errors, TXLogger::Logger* logger)
+    : path(path), errors(&errors), logger(logger), ioBuffer(std::make_unique<char[]>(ioBufferSize)) {
     file.reset(_wfopen(path.c_str(), L"rb"));
     if (!file) errors.reportError(L"Cannot open file " + path, L"");
     std::setvbuf(file.get(), ioBuffer.get(), _IOFBF, ioBufferSize);
@@ -44,6 +44,6 @@ void PayloadHandler::extractFiles(const std::wstring& destDir, const std::vector
     const std::int64_t start = separateFile ? 0 : static_cast<std::int64_t>(payloadOffset);
     const bool positioned = _fseeki64(file.get(), start, SEEK_SET) == 0;
     if (!positioned ||
-        untar(file.get(), destDir.c_str(), names.data(), static_cast<int>(names.size())) != 0)
+        untar(file.get(), destDir.c_str(), names.data(), static_cast<int>(names.size()), logger) != 0)
         errors->reportError(L"Failed to extract from file " + path + L" to " + destDir + L".", L"");
 }

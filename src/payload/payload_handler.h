@@ -10,6 +10,9 @@
 #include "payload/stdio_file.h"
 
 class KwErrorProvider;
+namespace TXLogger {
+class Logger;
+}
 
 // The data offset that the last PayloadHandler found; only one reader exists at a time.
 extern std::uint64_t payloadOffset;
@@ -18,8 +21,9 @@ class PayloadHandler {
 public:
     // Opens path and finds the payload; when it lies in the sibling ".dat" file, path is
     // rewritten to that file's path. Every failure is reported through errors (never returns).
-    // The caller's string must outlive the reader.
-    PayloadHandler(std::wstring& path, KwErrorProvider& errors);
+    // The caller's string must outlive the reader. With a logger, an entry that does not fit its
+    // destination is logged by name when an extraction passes over it or fails on it.
+    PayloadHandler(std::wstring& path, KwErrorProvider& errors, TXLogger::Logger* logger = nullptr);
     ~PayloadHandler();
     PayloadHandler(const PayloadHandler&) = delete;
     PayloadHandler& operator=(const PayloadHandler&) = delete;
@@ -33,5 +37,6 @@ public:
     tamrix::UniqueStdioFile file;
     bool separateFile = false;
     KwErrorProvider* errors;
+    TXLogger::Logger* logger;
     std::unique_ptr<char[]> ioBuffer;
 };

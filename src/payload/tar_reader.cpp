@@ -8,6 +8,11 @@
 #include <cstring>
 #include <cwchar>
 #include <memory>
+#include <ostream>
+#include <string>
+
+#include "core/logger.h"
+#include "core/text_conversion.h"
 
 namespace {
 
@@ -24,8 +29,6 @@ constexpr std::size_t typeFlagOffset = 156;
 constexpr std::size_t prefixOffset = 345;
 constexpr std::size_t prefixWidth = 155;
 
-// Output path with room for a path that is too long, so that it can be refused, never cut.
-constexpr std::size_t pathCapacity = 1024;
 // The written files' stream buffer, shared by every file of one call: large writes keep the
 // system calls few where the data comes in 512-byte pieces.
 constexpr std::size_t writeBufferSize = 256 * 1024;
@@ -64,15 +67,25 @@ std::uint64_t entrySize(const Block header) {
     return parseOctal(header + sizeOffset, sizeWidth);
 }
 
-// Appends a header field's bytes up to its first zero, each byte one character (0x80-0xFF as
-// U+0080-U+00FF). Returns how many were appended.
-std::size_t appendField(wchar_t* path, std::size_t& length, const unsigned char* field, std::size_t width) {
+// The bytes of one header field, and their decoded form, kept across the entries of one call
+// so that decoding allocates nothing per entry.
+struct FieldScratch {
+    std::string bytes;
+    std::wstring text;
+};
+
+// Appends a header field's bytes up to its first zero: decoded when they are well-formed UTF-8
+// (as the packer writes names), otherwise one character per byte (0x80-0xFF as U+0080-U+00FF),
+// so that ASCII and other single-byte names read as they always did. Returns the byte count.
+std::size_t appendField(std::wstring& path, const unsigned char* field, std::size_t width, FieldScratch& scratch) {
     std::size_t count = 0;
-    while (count < width && field[count] != 0) {
-        if (length < pathCapacity - 1) path[length++] = static_cast<wchar_t>(field[count]);
-        ++count;
+    while (count < width && field[count] != 0) ++count;
+    scratch.bytes.assign(reinterpret_cast<const char*>(field), count);
+    if (fromUtf8Strict(scratch.bytes, scratch.text)) {
+        path += scratch.text;
+    } else {
+        for (std::size_t i = 0; i < count; ++i) path.push_back(static_cast<wchar_t>(field[i]));
     }
-    path[length] = L'\0';
     return count;
 }
 
@@ -127,6 +140,18 @@ bool copyData(std::FILE* archive, std::FILE* out, std::uint64_t size, Block bloc
     return true;
 }
 
+template <typename Writer>
+void logLine(TXLogger::Logger* logger, Writer writer) {
+    if (logger) logger->log(writer);
+}
+
+void logTooLong(TXLogger::Logger* logger, const char* what, const std::wstring& path, std::size_t entryStart) {
+    logLine(logger, [&](std::ostream& out) {
+        out << what << toUtf8(path.substr(entryStart)) << ": its output path of " << path.size()
+            << " characters is longer than " << maxOutputPath << ".";
+    });
+}
+
 }  // namespace
 
 void createDirectoryRecursive(wchar_t* path) {
@@ -135,11 +160,24 @@ void createDirectoryRecursive(wchar_t* path) {
     withParentsRetry(path, makeFolder);
 }
 
-int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* names, int nameCount) {
-    Block block;
-    wchar_t path[pathCapacity];
+int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* names, int nameCount,
+          TXLogger::Logger* logger) {
     const std::size_t destLength = std::wcslen(destDir);
-    if (destLength + 1 >= pathCapacity) return 1;
+    // The destination and its backslash must leave room for an entry's path.
+    if (destLength + 1 >= maxOutputPath) {
+        logLine(logger, [&](std::ostream& out) {
+            out << "Cannot extract into " << toUtf8(destDir) << ": its path of " << destLength
+                << " characters leaves no room for an entry within " << maxOutputPath << " characters.";
+        });
+        return 1;
+    }
+    Block block;
+    // The entry part holds at most one character per field byte, so this is the one allocation.
+    std::wstring path;
+    path.reserve(destLength + 1 + prefixWidth + 1 + nameWidth);
+    FieldScratch scratch;
+    scratch.bytes.reserve(prefixWidth);
+    scratch.text.reserve(prefixWidth);
     const std::unique_ptr<char[]> writeBuffer(new char[writeBufferSize]);
 
     for (;;) {
@@ -147,16 +185,12 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
         if (isZeroBlock(block)) return 0;
         if (!checksumMatches(block)) return 1;
 
-        std::wmemcpy(path, destDir, destLength);
-        std::size_t length = destLength;
-        path[length++] = L'\\';
-        const std::size_t entryStart = length;
-        if (appendField(path, length, block + prefixOffset, prefixWidth) > 0) {
-            path[length++] = L'/';
-            path[length] = L'\0';
-        }
-        appendField(path, length, block + nameOffset, nameWidth);
-        if (!isSafeEntryPath(path + entryStart)) return 1;
+        path.assign(destDir, destLength);
+        path += L'\\';
+        const std::size_t entryStart = path.size();
+        if (appendField(path, block + prefixOffset, prefixWidth, scratch) > 0) path += L'/';
+        appendField(path, block + nameOffset, nameWidth, scratch);
+        if (!isSafeEntryPath(path.c_str() + entryStart)) return 1;
 
         const char type = static_cast<char>(block[typeFlagOffset]);
         std::uint64_t size = entrySize(block);
@@ -165,14 +199,22 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
 
         std::FILE* out = nullptr;
         if (type == '5') {
-            if (length > maxOutputPath) return 1;
-            if (length > entryStart && path[length - 1] == L'/') path[--length] = L'\0';
-            withParentsRetry(path, makeFolder);
+            if (path.size() > entryStart && path.back() == L'/') path.pop_back();
+            // Nothing is written below a folder that does not fit, so it is passed over.
+            if (path.size() > maxOutputPath) {
+                logTooLong(logger, "Skipping folder entry ", path, entryStart);
+            } else {
+                withParentsRetry(path.data(), makeFolder);
+            }
             size = 0;
         } else if (type != '1' && type != '2' && type != '3' && type != '4' && type != '6' &&
-                   isSelected(path, names, nameCount)) {
-            if (length > maxOutputPath) return 1;
-            out = withParentsRetry(path, [](const wchar_t* p) { return _wfopen(p, L"wb"); });
+                   isSelected(path.c_str(), names, nameCount)) {
+            // A cut path would write the entry under another name.
+            if (path.size() > maxOutputPath) {
+                logTooLong(logger, "Cannot extract entry ", path, entryStart);
+                return 1;
+            }
+            out = withParentsRetry(path.data(), [](const wchar_t* p) { return _wfopen(p, L"wb"); });
         }
 
         if (out) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/logger.h"
 #include "payload/stdio_file.h"
 #include "support/file_io.h"
 #include "support/process.h"
@@ -18,10 +20,27 @@ using namespace testing_support;
 
 namespace {
 
-int untarFile(const std::wstring& streamPath, const std::wstring& dest, std::vector<const wchar_t*> names = {}) {
+using Tree = std::map<std::wstring, std::string>;
+
+int untarFile(const std::wstring& streamPath, const std::wstring& dest, std::vector<const wchar_t*> names = {},
+              TXLogger::Logger* logger = nullptr) {
     tamrix::UniqueStdioFile file(_wfopen(streamPath.c_str(), L"rb"));
     if (!file) throw std::runtime_error("cannot open the stream");
-    return untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()));
+    return untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()), logger);
+}
+
+// A folder below base (made with its parents) whose path is exactly length characters long.
+std::wstring folderOfLength(const std::wstring& base, std::size_t length) {
+    std::wstring path = base;
+    while (path.size() < length) {
+        const std::size_t left = length - path.size() - 1;
+        std::size_t part = std::min<std::size_t>(left, 200);
+        // Never leave room for a backslash alone.
+        if (left - part == 1) --part;
+        path += L"\\" + std::wstring(part, L'x');
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    return path;
 }
 
 // A stream file beside the destination folder "out", both in a fresh temporary folder.
@@ -147,17 +166,74 @@ TEST(TarReader, FullPrefixFieldIsTakenWhole) {
     EXPECT_EQ(readBytes(x.out + L"\\" + std::wstring(155, L'p') + L"\\n.txt"), "ok");
 }
 
-TEST(TarReader, OutputPathOver255CharactersIsRefusedNeverCut) {
+TEST(TarReader, DestinationThatLeavesNoRoomIsRefusedWhateverTheEntries) {
+    // The entry with a full prefix field comes second: a destination of 867 to 1022 characters
+    // once pushed its path's terminator past the path buffer.
+    const std::string stream = tarFile("o", "1") + tarHeader("n.txt", 2, '0', std::string(155, 'p')) + "ok" +
+                               std::string(510, '\0') + tarEnd();
+    struct Case {
+        std::size_t length;
+        std::vector<const wchar_t*> names;
+        int result;
+        Tree written;
+    };
+    // 253 characters, a backslash and "o" make 255: the one output path that still fits.
+    const std::vector<Case> cases = {
+        {253, {}, 1, {{L"o", "1"}}}, {253, {L"nothing-matches"}, 0, {}},
+        {254, {}, 1, {}},            {254, {L"nothing-matches"}, 1, {}},
+        {255, {}, 1, {}},            {256, {L"nothing-matches"}, 1, {}},
+        {900, {}, 1, {}},            {900, {L"nothing-matches"}, 1, {}},
+        {1023, {}, 1, {}},           {1023, {L"nothing-matches"}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        Extraction x;
+        const std::wstring dest = folderOfLength(x.dir.path(), c.length);
+        ASSERT_TRUE(isFolder(dest)) << c.length;
+        const std::wstring logPath = x.dir / L"run.log";
+        int result = -1;
+        {
+            TXLogger::Logger logger(logPath);
+            writeBytes(x.dir / L"stream.tar", stream);
+            result = untarFile(x.dir / L"stream.tar", dest, c.names, &logger);
+        }
+        EXPECT_EQ(result, c.result) << c.length << " " << c.names.size();
+        EXPECT_EQ(listTree(dest), c.written) << c.length << " " << c.names.size();
+        const std::string log = readBytes(logPath);
+        const bool refusalLogged = log.find(" leaves no room for an entry within 255 characters.") != std::string::npos;
+        EXPECT_EQ(refusalLogged, c.length >= 254) << log;
+    }
+}
+
+TEST(TarReader, EntriesThatDoNotFitArePassedOverUnlessTheyWouldBeWritten) {
     const std::string prefix(155, 'p');
     const std::string name(95, 'n');
-    for (char type : {'0', '5'}) {
-        Extraction x;
-        const std::wstring full = x.out + L"\\" + std::wstring(155, L'p') + L"/" + std::wstring(95, L'n');
-        ASSERT_GT(full.size(), 255u);
-        const std::string data = type == '0' ? std::string(512, 'd') : std::string();
-        EXPECT_EQ(x.run(tarHeader(name, data.size(), type, prefix) + data + tarEnd()), 1) << type;
-        EXPECT_TRUE(x.written().empty()) << type;
+    const std::string longFolder = tarHeader(name + "/", 0, '5', prefix);
+    const std::string longFile = tarHeader(name, 4, '0', prefix) + "long" + std::string(508, '\0');
+    const std::string longLink = tarHeader(name + "l", 0, '2', prefix);
+    const std::string stream = longFolder + longFile + longLink + tarFile("version.info", "v") + tarEnd();
+    const std::string entry = prefix + "/" + name;
+
+    Extraction x;
+    const std::wstring logPath = x.dir / L"run.log";
+    {
+        TXLogger::Logger logger(logPath);
+        writeBytes(x.dir / L"stream.tar", stream);
+        // Not selected: the folder, the file and the link are passed over, the small file written.
+        EXPECT_EQ(untarFile(x.dir / L"stream.tar", x.out, {L"version.info"}, &logger), 0);
+        EXPECT_EQ(x.written(), (Tree{{L"version.info", "v"}}));
+        // Selected, the long file would be written under a path that does not fit: refused, not cut.
+        EXPECT_EQ(untarFile(x.dir / L"stream.tar", x.out, {}, &logger), 1);
+        EXPECT_EQ(x.written(), (Tree{{L"version.info", "v"}}));
     }
+    const std::string log = readBytes(logPath);
+    const std::string tooLong = ": its output path of " + std::to_string(x.out.size() + 1 + entry.size()) +
+                                " characters is longer than 255.";
+    const std::string skipped = "Skipping folder entry " + entry + tooLong;
+    const std::string refused = "Cannot extract entry " + entry + tooLong;
+    EXPECT_NE(log.find(skipped), std::string::npos) << log;
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(log.find(refused), log.rfind(refused)) << "only the selected run refuses it";
+    EXPECT_EQ(log.find("Cannot extract entry " + entry + "l"), std::string::npos) << "a link is never written";
 }
 
 TEST(TarReader, MissingDestinationWritesNothingAndSucceeds) {
@@ -220,10 +296,38 @@ TEST(TarReader, ShortWriteEndsTheReading) {
     EXPECT_EQ(x.run(tarFile("full", std::string(20000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);
 }
 
-TEST(TarReader, BytesAbove0x7FBecomeOneCharacterEach) {
+TEST(TarReader, NamesAreUtf8WhenWellFormedAndOneCharacterPerByteOtherwise) {
+    struct Case {
+        const char* what;
+        std::string prefix;
+        std::string name;
+        std::wstring path;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 name", "", "caf\xC3\xA9.txt", L"caf\u00E9.txt"},
+        {"Latin-1 name", "", "caf\xE9.txt", L"caf\u00E9.txt"},
+        {"UTF-8 prefix and name", "d\xC3\xBCr", "\xE2\x82\xAC.txt", L"d\u00FCr\\\u20AC.txt"},
+        {"above U+FFFF", "", "\xF0\x9F\x98\x80.txt", L"\U0001F600.txt"},
+        {"overlong slash stays two bytes", "", "\xC0\xAF.txt", L"\u00C0\u00AF.txt"},
+        {"encoded surrogate", "", "\xED\xA0\x80.txt", L"\u00ED\u00A0\u0080.txt"},
+        {"each field on its own", "gr\xC3\xBC\xC3\x9F", "caf\xE9", L"gr\u00FC\u00DF\\caf\u00E9"},
+        {"sequence cut by the field's end", "", std::string(99, 'x') + "\xC3", std::wstring(99, L'x') + L"\u00C3"},
+    };
+    for (const Case& c : cases) {
+        Extraction x;
+        EXPECT_EQ(x.run(tarHeader(c.name, 1, '0', c.prefix) + "e" + std::string(511, '\0') + tarEnd()), 0) << c.what;
+        const Tree written = x.written();
+        ASSERT_FALSE(written.empty()) << c.what;
+        EXPECT_EQ(written.rbegin()->first, c.path) << c.what;
+        EXPECT_EQ(written.rbegin()->second, "e") << c.what;
+    }
+}
+
+TEST(TarReader, DecodedNameSelectsItsEntry) {
     Extraction x;
-    EXPECT_EQ(x.run(tarFile("caf\xE9.txt", "e") + tarEnd()), 0);
-    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"caf\u00E9.txt", "e"}}));
+    const std::string stream = tarFile("Pl\xC3\xBCgins.zip", "p") + tarFile("other.zip", "o") + tarEnd();
+    EXPECT_EQ(x.run(stream, {L"Pl\u00FCgins.zip"}), 0);
+    EXPECT_EQ(x.written(), (Tree{{L"Pl\u00FCgins.zip", "p"}}));
 }
 
 TEST(TarReader, CreateDirectoryRecursiveMakesParentsAndDropsOneTrailingSlash) {
