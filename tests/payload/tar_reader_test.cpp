@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,20 +26,6 @@ int untarFile(const std::wstring& streamPath, const std::wstring& dest, std::vec
     tamrix::UniqueStdioFile file(_wfopen(streamPath.c_str(), L"rb"));
     if (!file) throw std::runtime_error("cannot open the stream");
     return untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()), logger);
-}
-
-// A folder below base (made with its parents) whose path is exactly length characters long.
-std::wstring folderOfLength(const std::wstring& base, std::size_t length) {
-    std::wstring path = base;
-    while (path.size() < length) {
-        const std::size_t left = length - path.size() - 1;
-        std::size_t part = std::min<std::size_t>(left, 200);
-        // Never leave room for a backslash alone.
-        if (left - part == 1) --part;
-        path += L"\\" + std::wstring(part, L'x');
-        CreateDirectoryW(path.c_str(), nullptr);
-    }
-    return path;
 }
 
 // A stream file beside the destination folder "out", both in a fresh temporary folder.
@@ -187,7 +172,7 @@ TEST(TarReader, DestinationThatLeavesNoRoomIsRefusedWhateverTheEntries) {
     };
     for (const Case& c : cases) {
         Extraction x;
-        const std::wstring dest = folderOfLength(x.dir.path(), c.length);
+        const std::wstring dest = makeFolderOfLength(x.dir.path(), c.length);
         ASSERT_TRUE(isFolder(dest)) << c.length;
         const std::wstring logPath = x.dir / L"run.log";
         int result = -1;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 
@@ -29,6 +30,19 @@ TempDir::TempDir() {
 TempDir::~TempDir() { removeTree(path_); }
 
 std::wstring TempDir::operator/(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+std::wstring makeFolderOfLength(const std::wstring& base, std::size_t length) {
+    std::wstring path = base;
+    while (path.size() < length) {
+        const std::size_t left = length - path.size() - 1;
+        std::size_t part = std::min<std::size_t>(left, 200);
+        // Never leave room for a backslash alone.
+        if (left - part == 1) --part;
+        path += L"\\" + std::wstring(part, L'x');
+        CreateDirectoryW(path.c_str(), nullptr);
+    }
+    return path;
+}
 
 void removeTree(const std::wstring& path) {
     WIN32_FIND_DATAW data;

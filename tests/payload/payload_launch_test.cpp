@@ -1,0 +1,69 @@
+// The tar reader's limits as the real launcher meets them: a long "-tmpdir" for the help text,
+// and a payload entry whose path does not fit the setup folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "launch_fixture.h"
+#include "support/file_io.h"
+#include "support/message_box_watcher.h"
+#include "support/tar_builder.h"
+#include "support/temp_dir.h"
+#include "support/tree_listing.h"
+
+using namespace launch_test;
+using testing_support::tarEnd;
+using testing_support::tarHeader;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(PayloadLaunch, HelpIntoAFolderThatLeavesNoRoomEndsWithTheErrorBoxAndFour) {
+    Launcher launcher("unused");
+    // help.hpt behind a full prefix field and no folder entry before it: with a destination of
+    // 867 to 1022 characters this entry once wrote past the reader's path buffer.
+    const std::string help = "help text\n";
+    testing_support::writeBytes(launcher.dir / L"launch.dat",
+                                tarHeader("help.hpt", help.size(), '0', std::string(155, 'p')) + help +
+                                    std::string(512 - help.size(), '\0') + tarEnd());
+    const std::wstring tmp = testing_support::makeFolderOfLength(launcher.dir.path(), 900);
+
+    const LaunchResult started = launcher.start({L"-h", L"-tmpdir", L"\"" + tmp + L"\""}, false);
+    ASSERT_TRUE(started.started);
+    testing_support::MessageBoxWatcher boxes(started.processId);
+    EXPECT_TRUE(boxes.waitForBoxes(1, 30000));
+    const LaunchResult result = launcher.wait(30000);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 4u);
+    const auto seen = boxes.boxes();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].text.starts_with(L"Failed to extract from file " + launcher.dir / L"launch.dat" + L" to " + tmp +
+                                         L"."))
+        << narrow(seen[0].text);
+    EXPECT_TRUE(testing_support::listTree(tmp).empty());
+}
+
+TEST(PayloadLaunch, FolderEntryThatDoesNotFitIsPassedOverAndLogged) {
+    Launcher launcher("7.2.0.3-long-folder");
+    const std::string entry = std::string(155, 'p') + "/" + std::string(95, 'f');
+    testing_support::writeBytes(launcher.dir / L"launch.dat",
+                                tarHeader(std::string(95, 'f') + "/", 0, '5', std::string(155, 'p')) +
+                                    testing_support::makeTarStream(launcher.standardPayload()));
+
+    const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0u) << readText(launcher.logFile(result.processId));
+    const std::wstring app = launcher.apps + L"\\applicationfolder_" + std::to_wstring(result.processId);
+    EXPECT_TRUE(isFile(app + L"\\sample.zqm"));
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
+    // Every extraction passes over it: the first three files, the archives, the application's files.
+    const std::string log = readText(app + L"\\runtimelog.log");
+    const std::string skipped = "Skipping folder entry " + entry + ": its output path of ";
+    std::size_t skips = 0;
+    for (std::size_t at = log.find(skipped); at != std::string::npos; at = log.find(skipped, at + 1)) ++skips;
+    EXPECT_GE(skips, 3u) << log;
+    EXPECT_FALSE(contains(log, "EXIT FAILURE")) << log;
+}
