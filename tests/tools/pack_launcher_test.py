@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Host-side tests of tools/pack-launcher: layout of the packed file, the ".dat" switch and
-the failures that must leave nothing behind."""
+"""Host-side tests of tools/pack-launcher: layout of the packed file, the ".dat" switch, what it
+refuses, and failures (refusals, write failures, a failed rename) that must leave nothing behind."""
 
+import contextlib
+import hashlib
 import importlib.machinery
 import importlib.util
 import io
 import os
+import resource
+import signal
 import subprocess
 import sys
 import tarfile
@@ -25,12 +29,30 @@ def load_packer():
 
 
 packer = load_packer()
-# The marker as the launcher's header defines it, unmasked by the packer's own reader.
+# The marker and the search window as the launcher's headers define them.
 MARKER = packer.read_marker(packer.MARKER_HEADER)
+WINDOW = packer.read_search_window(packer.LOCATOR_HEADER)
 
 
-def run(*args):
-    return subprocess.run([sys.executable, PACKER, *args], capture_output=True, text=True)
+def run(*args, file_size_limit=None):
+    def limit():
+        # Past the limit a write fails with EFBIG instead of killing the process.
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
+    return subprocess.run([sys.executable, PACKER, *args], capture_output=True, text=True,
+                          preexec_fn=limit if file_size_limit is not None else None)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data=b""):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 class PackLauncherTest(unittest.TestCase):
@@ -38,8 +60,7 @@ class PackLauncherTest(unittest.TestCase):
         self.tmp = tempfile.TemporaryDirectory()
         self.dir = self.tmp.name
         self.launcher = os.path.join(self.dir, "in.exe")
-        with open(self.launcher, "wb") as f:
-            f.write(b"MZ" + bytes(range(256)) * 20)
+        write(self.launcher, b"MZ" + bytes(range(256)) * 20)
         self.payload = os.path.join(self.dir, "payload")
         self.files = {
             "version.info": b"v1\n",
@@ -49,17 +70,38 @@ class PackLauncherTest(unittest.TestCase):
             "deep/" + "d" * 60 + "/" + "e" * 60 + "/name.txt": b"deep",
         }
         for rel, data in self.files.items():
-            path = os.path.join(self.payload, *rel.split("/"))
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "wb") as f:
-                f.write(data)
-        self.image = open(self.launcher, "rb").read()
+            write(os.path.join(self.payload, *rel.split("/")), data)
+        self.image = read(self.launcher)
+        self.out = os.path.join(self.dir, "out.exe")
 
     def tearDown(self):
         self.tmp.cleanup()
 
-    def listing(self):
-        return sorted(os.listdir(self.dir))
+    def pack(self, *extra, payload=None, out=None, **kwargs):
+        return run("--launcher", self.launcher, "--payload", payload or self.payload, "--out", out or self.out,
+                   *extra, **kwargs)
+
+    def tree(self):
+        """Every path below the test folder with its content's digest or its link target."""
+        found = {}
+        for folder, dirs, files in os.walk(self.dir):
+            for name in dirs + files:
+                path = os.path.join(folder, name)
+                if os.path.islink(path):
+                    found[path] = "-> " + os.readlink(path)
+                elif os.path.isfile(path):
+                    found[path] = hashlib.sha256(read(path)).hexdigest()
+                else:
+                    found[path] = "folder"
+        return found
+
+    def assert_refused(self, result, cause):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stdout, "")
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertTrue(lines[0].startswith("pack-launcher: "), lines[0])
+        self.assertIn(cause, lines[0])
 
     def check_tar(self, stream):
         self.assertEqual(len(stream) % 512, 0)
@@ -77,10 +119,10 @@ class PackLauncherTest(unittest.TestCase):
         self.assertLess(names.index("a/"), names.index("b/"))
 
     def test_payload_follows_the_image_behind_marker_and_word_zero(self):
-        out = os.path.join(self.dir, "out.exe")
-        result = run("--launcher", self.launcher, "--payload", self.payload, "--out", out)
+        result = self.pack()
         self.assertEqual(result.returncode, 0, result.stderr)
-        data = open(out, "rb").read()
+        self.assertEqual(result.stdout, f"pack-launcher: wrote {self.out}\n")
+        data = read(self.out)
         self.assertEqual(data[: len(self.image)], self.image)
         self.assertEqual(data[len(self.image): len(self.image) + 16], MARKER)
         self.assertEqual(data[len(self.image) + 16: len(self.image) + 24], bytes(8))
@@ -92,49 +134,158 @@ class PackLauncherTest(unittest.TestCase):
         folder = os.path.join(self.dir, "build.2")
         os.mkdir(folder)
         out = os.path.join(folder, "launcher")
-        result = run("--launcher", self.launcher, "--payload", self.payload, "--out", out, "--dat")
+        result = self.pack("--dat", out=out)
         self.assertEqual(result.returncode, 0, result.stderr)
-        data = open(out, "rb").read()
+        dat = os.path.join(self.dir, "build.dat")
+        self.assertEqual(result.stdout, f"pack-launcher: wrote {out} and {dat}\n")
+        data = read(out)
         self.assertEqual(data, self.image + MARKER + (0xFFFFFFFFFFFFFF01).to_bytes(8, "little"))
         # The last "." of the whole path counts, also inside a folder name.
-        self.check_tar(open(os.path.join(self.dir, "build.dat"), "rb").read())
+        self.check_tar(read(dat))
 
-    def test_failures_exit_non_zero_and_leave_nothing(self):
-        too_long_name = os.path.join(self.dir, "long")
-        os.makedirs(too_long_name)
-        open(os.path.join(too_long_name, "n" * 101), "wb").close()
-        too_long_path = os.path.join(self.dir, "longpath")
-        os.makedirs(os.path.join(too_long_path, "p" * 160))
-        broken = os.path.join(self.dir, "broken")
-        os.makedirs(broken)
-        os.symlink(os.path.join(self.dir, "nowhere"), os.path.join(broken, "dangling"))
-        looped = os.path.join(self.dir, "looped")
-        os.makedirs(os.path.join(looped, "sub"))
-        os.symlink(looped, os.path.join(looped, "sub", "back"))
-        cases = {
-            "folder link loop": ["--launcher", self.launcher, "--payload", looped],
-            "missing launcher": ["--launcher", os.path.join(self.dir, "nope.exe"), "--payload", self.payload],
-            "missing payload": ["--launcher", self.launcher, "--payload", os.path.join(self.dir, "nope")],
-            "name over 100 bytes": ["--launcher", self.launcher, "--payload", too_long_name],
-            "prefix over 155 bytes": ["--launcher", self.launcher, "--payload", too_long_path],
-            "unreadable entry": ["--launcher", self.launcher, "--payload", broken],
-        }
-        before = self.listing()
-        for what, args in cases.items():
-            for extra in ([], ["--dat"]):
+    def test_limits_that_still_fit_are_packed(self):
+        # The marker ends exactly at the end of the searched window.
+        write(self.launcher, b"M" * (WINDOW - len(MARKER)))
+        # 99 + 1 + 53 + 1 + 99 characters: a folder of one character and a backslash make 255.
+        longest = "d" * 99 + "/" + "e" * 53 + "/" + "n" * 99
+        write(os.path.join(self.payload, *longest.split("/")), b"x")
+        self.files[longest] = b"x"
+        # Decoded, each of these names is one character per UTF-8 sequence.
+        self.files["caf\u00e9/\u20ac \U0001F600.txt"] = b"utf-8"
+        write(os.path.join(self.payload, "caf\u00e9", "\u20ac \U0001F600.txt"), b"utf-8")
+        result = self.pack()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        data = read(self.out)
+        self.assertEqual(data.find(MARKER), WINDOW - len(MARKER))
+        self.check_tar(data[WINDOW + 8:])
+
+    def test_refusals_exit_with_one_line_and_leave_nothing(self):
+        d = self.dir
+        write(os.path.join(d, "big.exe"), b"M" * (WINDOW - len(MARKER) + 1))
+        write(os.path.join(d, "packed.exe"), b"MZ" + MARKER + bytes(8) + bytes(1024))
+        payloads = {}
+
+        def payload(name, *files):
+            root = os.path.join(d, name)
+            os.makedirs(root)
+            for rel in files:
+                write(os.path.join(os.fsencode(root), *os.fsencode(rel).split(b"/")))
+            payloads[name] = root
+            return root
+
+        payload("backslash", "a\\b.txt")
+        payload("colon", "dir/a:b.txt")
+        payload("not_utf8", b"caf\xe9.txt".decode("utf-8", "surrogateescape"))
+        # A ustar header holds it (prefix 154 bytes, name 99), no output path of the reader does.
+        payload("too_long_to_extract", "d" * 99 + "/" + "e" * 54 + "/" + "n" * 99)
+        payload("name_over_100", "n" * 101)
+        os.makedirs(os.path.join(payload("prefix_over_155"), "p" * 160))
+        os.symlink("/etc/hostname", os.path.join(payload("link_outside", "version.info"), "hostname"))
+        os.symlink("version.info", os.path.join(payload("link_inside", "version.info"), "copy"))
+        os.symlink(os.path.join(d, "nowhere"), os.path.join(payload("link_dangling"), "dangling"))
+        loop = payload("link_loop", "sub/x")
+        os.symlink(loop, os.path.join(loop, "sub", "back"))
+        os.mkfifo(os.path.join(payload("fifo"), "pipe"))
+        os.mkdir(os.path.join(d, "folder.exe"))
+        os.mkdir(os.path.join(d, "dat_folder.dat"))
+
+        L, P, O = "launcher", "payload", "out"
+        # (what, inputs that differ from the good ones, with --dat only, the cause named)
+        cases = [
+            ("launcher too large", {L: os.path.join(d, "big.exe")}, False,
+             f"the marker behind it would end past the first {WINDOW} bytes"),
+            ("launcher already packed", {L: os.path.join(d, "packed.exe")}, False,
+             "the launcher already carries a payload (a marker at offset 2)"),
+            ("missing launcher", {L: os.path.join(d, "nope.exe")}, False, "cannot read the launcher"),
+            ("missing payload", {P: os.path.join(d, "nope")}, False, "the payload folder does not exist"),
+            ("backslash", {P: payloads["backslash"]}, False, 'a name holding "\\" or ":": a\\b.txt'),
+            ("colon", {P: payloads["colon"]}, False, 'a name holding "\\" or ":": dir/a:b.txt'),
+            ("not UTF-8", {P: payloads["not_utf8"]}, False, "a name that is not UTF-8: caf\\xe9.txt"),
+            ("too long to extract", {P: payloads["too_long_to_extract"]}, False,
+             "a path of 254 characters, more than the 253"),
+            ("name over 100 bytes", {P: payloads["name_over_100"]}, False, "does not fit a ustar header"),
+            ("prefix over 155 bytes", {P: payloads["prefix_over_155"]}, False, "does not fit a ustar header"),
+            ("link outside", {P: payloads["link_outside"]}, False,
+             "a symbolic link in the payload: " + os.path.join(payloads["link_outside"], "hostname")),
+            ("link inside", {P: payloads["link_inside"]}, False, "a symbolic link in the payload: "),
+            ("dangling link", {P: payloads["link_dangling"]}, False, "a symbolic link in the payload: "),
+            ("folder link loop", {P: payloads["link_loop"]}, False, "a symbolic link in the payload: "),
+            ("fifo", {P: payloads["fifo"]}, False, "not a file or folder: "),
+            ("output in the payload", {O: os.path.join(self.payload, "sub", "out.exe")}, False,
+             "the output lies inside the payload folder"),
+            # The last "." is one of "..": the ".dat" would be payload/..dat.
+            ("dat in the payload", {O: os.path.join(self.payload, "..", "out2")}, True,
+             "the output lies inside the payload folder: " + os.path.join(self.payload, "..dat")),
+            ("output is a folder", {O: os.path.join(d, "folder.exe")}, False, "the output is a folder"),
+            ("dat is a folder", {O: os.path.join(d, "dat_folder.exe")}, True,
+             "the output is a folder: " + os.path.join(d, "dat_folder.dat")),
+            ("output is its own dat", {O: os.path.join(d, "x.dat")}, True,
+             'the output and its ".dat" file are the same file'),
+        ]
+        # An earlier pair stays as it was.
+        self.assertEqual(self.pack("--dat").returncode, 0)
+        before = self.tree()
+        for what, inputs, dat_only, cause in cases:
+            for extra in ([["--dat"]] if dat_only else [[], ["--dat"]]):
                 with self.subTest(what=what, dat=bool(extra)):
-                    result = run(*args, "--out", os.path.join(self.dir, "out.exe"), *extra)
-                    self.assertNotEqual(result.returncode, 0)
-                    self.assertIn("pack-launcher:", result.stderr)
-                    self.assertEqual(self.listing(), before)
+                    given = {L: self.launcher, P: self.payload, O: self.out, **inputs}
+                    result = run("--launcher", given[L], "--payload", given[P], "--out", given[O], *extra)
+                    self.assert_refused(result, cause)
+                    self.assertEqual(self.tree(), before)
 
-    def test_failure_keeps_an_earlier_output(self):
-        out = os.path.join(self.dir, "out.exe")
-        self.assertEqual(run("--launcher", self.launcher, "--payload", self.payload, "--out", out).returncode, 0)
-        earlier = open(out, "rb").read()
-        os.symlink(os.path.join(self.dir, "nowhere"), os.path.join(self.payload, "dangling"))
-        self.assertNotEqual(run("--launcher", self.launcher, "--payload", self.payload, "--out", out).returncode, 0)
-        self.assertEqual(open(out, "rb").read(), earlier)
+    def test_entry_paths_the_reader_would_refuse(self):
+        for relative in ["../x", "a/../b", "a/..", "../", "/abs", "/"]:
+            with self.subTest(relative=relative):
+                with self.assertRaises(packer.PackError):
+                    packer.entry_bytes(relative)
+        for relative in ["a..b", "...", "a/./b", "x/"]:
+            with self.subTest(relative=relative):
+                self.assertEqual(packer.entry_bytes(relative), relative.encode())
+
+    def test_write_failures_leave_nothing_and_keep_the_earlier_pair(self):
+        # A launcher under the 1 MiB write buffer and a payload over it: with --dat the launcher's
+        # temporary is complete when the ".dat" fails.
+        write(os.path.join(self.dir, "big", "data.bin"), os.urandom(3 << 20))
+        write(os.path.join(self.dir, "small", "data.bin"), os.urandom(300_000))
+        self.assertEqual(self.pack("--dat").returncode, 0)
+        self.assertEqual(self.pack().returncode, 0)
+        before = self.tree()
+        cases = [
+            ("in a write", os.path.join(self.dir, "big"), 1 << 20, [], self.out),
+            ("in the .dat's write", os.path.join(self.dir, "big"), 1 << 20, ["--dat"], self.out[:-4] + ".dat"),
+            # All of it fits the buffer: only the close writes, and fails.
+            ("in the close", os.path.join(self.dir, "small"), 100_000, [], self.out),
+            ("in the .dat's close", os.path.join(self.dir, "small"), 100_000, ["--dat"], self.out[:-4] + ".dat"),
+        ]
+        for what, payload, limit, extra, failed in cases:
+            with self.subTest(what=what):
+                result = self.pack(*extra, payload=payload, file_size_limit=limit)
+                self.assert_refused(result, f"cannot write {failed}: File too large")
+                self.assertEqual(self.tree(), before)
+
+    def test_failed_rename_removes_what_this_run_renamed(self):
+        real_replace = os.replace
+        calls = []
+
+        def second_fails(source, target):
+            calls.append(target)
+            if len(calls) == 2:
+                raise PermissionError(13, "Permission denied")
+            real_replace(source, target)
+
+        before = self.tree()
+        stderr = io.StringIO()
+        packer.os.replace = second_fails
+        try:
+            with contextlib.redirect_stderr(stderr), contextlib.redirect_stdout(io.StringIO()):
+                code = packer.main(["--launcher", self.launcher, "--payload", self.payload, "--out", self.out, "--dat"])
+        finally:
+            packer.os.replace = real_replace
+        self.assertEqual(code, 1)
+        # The ".dat" goes first: a launcher never stands without its ".dat".
+        self.assertEqual(calls, [self.out[:-4] + ".dat", self.out])
+        self.assertEqual(stderr.getvalue(), f"pack-launcher: cannot write {self.out}: Permission denied\n")
+        self.assertEqual(self.tree(), before)
 
 
 if __name__ == "__main__":
