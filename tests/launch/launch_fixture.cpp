@@ -59,6 +59,11 @@ Launcher::Launcher(const std::string& version) {
     info.defaultParent = narrow(parent);
 }
 
+void makeFreshFolder(const std::wstring& path) {
+    testing_support::removeTree(path);
+    createDirectories(path);
+}
+
 void writeAppFolderPrefs(const std::wstring& prefs, const std::wstring& parent) {
     CreateDirectoryW(prefs.c_str(), nullptr);
     std::string escaped;

@@ -49,6 +49,10 @@ std::string readText(const std::wstring& path);
 bool isFolder(const std::wstring& path);
 bool isFile(const std::wstring& path);
 
+// Removes the folder with everything in it and makes it again with its parents: for the fixed
+// runtime parents that the information files packed at build time name.
+void makeFreshFolder(const std::wstring& path);
+
 // Writes prefs\tamrix.prefs naming parent as the parent of the application folders, escaped.
 void writeAppFolderPrefs(const std::wstring& prefs, const std::wstring& parent);
 

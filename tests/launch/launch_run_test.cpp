@@ -88,9 +88,7 @@ TEST(LaunchRun, PlainEmbeddedFirstRunUnpacksAndStartsTheApplicationSecondRunOnly
 
 TEST(LaunchRun, PayloadInsideTheLauncherFileRunsTheSameWay) {
     const std::wstring parent = L"C:\\tamrix_launch_tests\\embedded";
-    testing_support::removeTree(parent);
-    CreateDirectoryW(L"C:\\tamrix_launch_tests", nullptr);
-    CreateDirectoryW(parent.c_str(), nullptr);
+    makeFreshFolder(parent);
     Launcher launcher("unused");
     ASSERT_TRUE(CopyFileW(launchFile(L"launch_embedded.exe").c_str(), launcher.exe.c_str(), FALSE));
     DeleteFileW((launcher.prefs + L"\\tamrix.prefs").c_str());

@@ -18,9 +18,7 @@ using Tree = std::map<std::wstring, std::string>;
 TEST(PackedLauncher, NonAsciiPlugInArchiveAndApplicationFilesKeepTheirNames) {
     // The runtime's parent that the packed information file names.
     const std::wstring parent = L"C:\\tamrix_payload_tests\\utf8";
-    testing_support::removeTree(parent);
-    CreateDirectoryW(L"C:\\tamrix_payload_tests", nullptr);
-    CreateDirectoryW(parent.c_str(), nullptr);
+    makeFreshFolder(parent);
     Launcher launcher("unused");
     const std::wstring packed = testing_support::programBesideTests(L"utf8_launch");
     ASSERT_TRUE(CopyFileW((packed + L".exe").c_str(), launcher.exe.c_str(), FALSE));
