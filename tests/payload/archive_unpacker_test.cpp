@@ -75,6 +75,18 @@ TEST(ArchiveUnpacker, AcceptedArchivesAreUnpackedWithTheirLogLines) {
     }
 }
 
+TEST(ArchiveUnpacker, FolderEntryThatDoesNotFitIsPassedOverAndLogged) {
+    Unpack u;
+    EXPECT_EQ(u.run(L"long_folder.isa"), L"");
+    const std::wstring p = std::wstring(99, L'p') + L"\\", q = std::wstring(53, L'q') + L"\\";
+    EXPECT_EQ(listTree(u.dest), (std::map<std::wstring, std::string>{{p, ""}, {p + q, ""}, {L"small.txt", "small\n"}}));
+    const std::string entry = "./" + std::string(99, 'p') + "/" + std::string(53, 'q') + "/" + std::string(95, 'f');
+    const std::vector<std::string> log = u.log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[2], "Skipping folder entry " + entry + ": its output path of " +
+                          std::to_string(u.dest.size() + 1 + entry.size()) + " characters is longer than 255.");
+}
+
 TEST(ArchiveUnpacker, RefusedArchivesFailToDecompress) {
     // SHA-256 and the x86, ARM-Thumb and delta filters are not in the decoder; 192 and 256 MiB
     // dictionaries exceed its memory limit; a cut archive ends before its stream does; a block
