@@ -172,7 +172,8 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
         return 1;
     }
     Block block;
-    // The entry part holds at most one character per field byte, so this is the one allocation.
+    // The entry part holds at most one character per field byte: reserved once, nothing is
+    // allocated per entry.
     std::wstring path;
     path.reserve(destLength + 1 + prefixWidth + 1 + nameWidth);
     FieldScratch scratch;
