@@ -12,6 +12,13 @@ void addHeaders(CommandLine& commandLine, const std::wstring& developmentHeader)
     commandLine.addArgument(L"-H", L"X-Runtime: true");
 }
 
+// Without limits a server that goes silent keeps curl, and the launcher, waiting for ever.
+void addTimeLimits(CommandLine& commandLine) {
+    // 30 s to connect, then a whole minute under 1 byte/s: only a dead line is cut, never a slow one, and it resumes.
+    commandLine.args.insert(commandLine.args.end(),
+                            {L"--connect-timeout", L"30", L"--speed-limit", L"1", L"--speed-time", L"60"});
+}
+
 }  // namespace
 
 CommandLine probeCommandLine(const std::wstring& developmentHeader, const std::wstring& versionUrl) {
@@ -20,6 +27,7 @@ CommandLine probeCommandLine(const std::wstring& developmentHeader, const std::w
     commandLine.args = {L"-I", L"-L"};
     addHeaders(commandLine, developmentHeader);
     commandLine.args.insert(commandLine.args.end(), {versionUrl + L"{size}", L"-o", L"NUL", L"--fail"});
+    addTimeLimits(commandLine);
     return commandLine;
 }
 
@@ -33,6 +41,7 @@ CommandLine archiveCommandLine(const std::wstring& developmentHeader, const std:
     commandLine.args.push_back(versionUrl + L"{" + name + L"}");
     commandLine.addArgument(L"-o", destination + L"\\#1");
     commandLine.args.push_back(L"--fail");
+    addTimeLimits(commandLine);
     return commandLine;
 }
 
