@@ -1,6 +1,8 @@
 // The probe's and the archive's command lines, both with the server's request headers.
 #include "runtime/curl_command_lines.h"
 
+#include <cwchar>
+
 #include "runtime/command_line.h"
 
 namespace download {
@@ -20,6 +22,23 @@ void addTimeLimits(CommandLine& commandLine) {
 }
 
 }  // namespace
+
+bool isAsciiLetterOrDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+bool isPlainRequestName(const std::wstring& value) {
+    if (value.empty() || value == L"." || value == L"..") return false;
+    for (const wchar_t c : value)
+        if (!isAsciiLetterOrDigit(c) && std::wcschr(L"-._~", c) == nullptr) return false;
+    return true;
+}
+
+bool holdsOutputPlaceholder(const std::wstring& folder) {
+    for (std::size_t at = folder.find(L'#'); at != std::wstring::npos; at = folder.find(L'#', at + 1))
+        if (at + 1 < folder.size() && folder[at + 1] >= L'0' && folder[at + 1] <= L'9') return true;
+    return false;
+}
 
 CommandLine probeCommandLine(const std::wstring& developmentHeader, const std::wstring& versionUrl) {
     CommandLine commandLine;
