@@ -1,6 +1,8 @@
 // The probe's and the archive's command lines, both with the server's request headers.
 #include "runtime/curl_command_lines.h"
 
+#include <cwchar>
+
 #include "runtime/command_line.h"
 
 namespace download {
@@ -12,7 +14,31 @@ void addHeaders(CommandLine& commandLine, const std::wstring& developmentHeader)
     commandLine.addArgument(L"-H", L"X-Runtime: true");
 }
 
+// Without limits a server that goes silent keeps curl, and the launcher, waiting for ever.
+void addTimeLimits(CommandLine& commandLine) {
+    // 30 s to connect, then a whole minute under 1 byte/s: only a dead line is cut, never a slow one, and it resumes.
+    commandLine.args.insert(commandLine.args.end(),
+                            {L"--connect-timeout", L"30", L"--speed-limit", L"1", L"--speed-time", L"60"});
+}
+
 }  // namespace
+
+bool isAsciiLetterOrDigit(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+
+bool isPlainRequestName(const std::wstring& value) {
+    if (value.empty() || value == L"." || value == L"..") return false;
+    for (const wchar_t c : value)
+        if (!isAsciiLetterOrDigit(c) && std::wcschr(L"-._~", c) == nullptr) return false;
+    return true;
+}
+
+bool holdsOutputPlaceholder(const std::wstring& folder) {
+    for (std::size_t at = folder.find(L'#'); at != std::wstring::npos; at = folder.find(L'#', at + 1))
+        if (at + 1 < folder.size() && folder[at + 1] >= L'0' && folder[at + 1] <= L'9') return true;
+    return false;
+}
 
 CommandLine probeCommandLine(const std::wstring& developmentHeader, const std::wstring& versionUrl) {
     CommandLine commandLine;
@@ -20,6 +46,7 @@ CommandLine probeCommandLine(const std::wstring& developmentHeader, const std::w
     commandLine.args = {L"-I", L"-L"};
     addHeaders(commandLine, developmentHeader);
     commandLine.args.insert(commandLine.args.end(), {versionUrl + L"{size}", L"-o", L"NUL", L"--fail"});
+    addTimeLimits(commandLine);
     return commandLine;
 }
 
@@ -33,6 +60,7 @@ CommandLine archiveCommandLine(const std::wstring& developmentHeader, const std:
     commandLine.args.push_back(versionUrl + L"{" + name + L"}");
     commandLine.addArgument(L"-o", destination + L"\\#1");
     commandLine.args.push_back(L"--fail");
+    addTimeLimits(commandLine);
     return commandLine;
 }
 

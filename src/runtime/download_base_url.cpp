@@ -7,33 +7,45 @@
 
 #include "core/errors.h"
 #include "core/string_helpers.h"
+#include "runtime/curl_command_lines.h"
 
 namespace download {
 
 namespace {
 
-bool isAsciiAlnum(wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-
-// Host name letters, digits, '.' and '-', then an optional ":" and a port of 1 to 5 digits.
+// One or more DNS labels (letters, digits and inner hyphens, 1 to 63 characters each), then
+// optionally ":" and a port of 1 to 65535.
 bool isPlainHost(const std::wstring& host) {
     const size_t colon = host.find(L':');
     const std::wstring name = host.substr(0, colon);
-    if (name.empty()) return false;
-    for (wchar_t c : name)
-        if (!isAsciiAlnum(c) && c != L'.' && c != L'-') return false;
+    size_t labelLength = 0;
+    wchar_t previous = L'.';
+    for (wchar_t c : name) {
+        if (c == L'.') {
+            if (labelLength == 0 || previous == L'-') return false;
+            labelLength = 0;
+        } else if (isAsciiLetterOrDigit(c) || (c == L'-' && labelLength > 0)) {
+            if (++labelLength > 63) return false;
+        } else {
+            return false;
+        }
+        previous = c;
+    }
+    if (labelLength == 0 || previous == L'-') return false;
     if (colon == std::wstring::npos) return true;
     const std::wstring port = host.substr(colon + 1);
     if (port.empty() || port.size() > 5) return false;
     for (wchar_t c : port)
         if (c < L'0' || c > L'9') return false;
-    return true;
+    const int number = std::stoi(port);
+    return number >= 1 && number <= 65535;
 }
 
 // No blanks, quotes, braces or brackets: the URL stands unquoted on curl's command line, where
 // such characters would start another option or a URL set.
 bool isPlainPath(const std::wstring& path) {
     for (wchar_t c : path)
-        if (!isAsciiAlnum(c) && std::wstring(L"-._~/%").find(c) == std::wstring::npos) return false;
+        if (!isAsciiLetterOrDigit(c) && std::wstring(L"-._~/%").find(c) == std::wstring::npos) return false;
     return true;
 }
 
@@ -61,10 +73,12 @@ std::wstring downloadBaseUrl(KwErrorProvider& errors) {
                               &bytes);
         if (status == ERROR_SUCCESS) url.assign(buffer.data());
     }
+    const std::wstring setting = std::wstring(L"HKEY_LOCAL_MACHINE\\") + baseUrlKey + L" (value " + baseUrlValue + L")";
+    if (status == ERROR_UNSUPPORTED_TYPE)
+        errors.reportError(L"The download server URL set in " + setting + L" is not a string value.", L"");
     if (status != ERROR_SUCCESS || !isAcceptableBaseUrl(url))
-        errors.reportError(L"The download server URL \"" + url + L"\" set in HKEY_LOCAL_MACHINE\\" + baseUrlKey +
-                               L" (value " + baseUrlValue + L") is not an https URL whose path ends in " +
-                               baseUrlPathEnd,
+        errors.reportError(L"The download server URL \"" + url + L"\" set in " + setting +
+                               L" is not an https URL whose path ends in " + baseUrlPathEnd,
                            L"");
     return url;
 }

@@ -35,10 +35,28 @@ std::int64_t currentFileSize(const std::wstring& path) {
     return size.QuadPart;
 }
 
+// Every value of this run that reaches curl where it gives characters a meaning, checked before the first request.
+void refuseValuesCurlWouldMisread(KwErrorProvider& errors, const RuntimeInfo& info,
+                                  const std::vector<std::wstring>& names, const std::wstring& destination) {
+    const std::wstring rule =
+        L"\" cannot be used in a download request: only letters, digits and \"-._~\" are allowed, and not "
+        L"\".\" or \"..\".";
+    if (!download::isPlainRequestName(info.version))
+        errors.reportError(L"The runtime version \"" + info.version + rule, L"");
+    for (const std::vector<std::wstring>* list : {&info.archivesToInstall, &names})
+        for (const std::wstring& name : *list)
+            if (!download::isPlainRequestName(name)) errors.reportError(L"The archive name \"" + name + rule, L"");
+    if (download::holdsOutputPlaceholder(destination))
+        errors.reportError(L"The download folder \"" + destination +
+                               L"\" cannot be used: curl would read \"#\" followed by a digit in it as a placeholder.",
+                           L"");
+}
+
 }  // namespace
 
 void DownloadRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std::wstring>& names,
                                   const std::wstring& destination) {
+    refuseValuesCurlWouldMisread(*env.errors, info, names, destination);
     const std::wstring versionUrl = baseUrl() + info.version + L"/";
     loadSizeFile(payload);
     isServerAlive(versionUrl);

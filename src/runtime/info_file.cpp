@@ -40,14 +40,24 @@ std::wstring askForFolder(SetupEnv& env, AskPathProvider& askPath, const std::ws
     return askPath.getPath();
 }
 
-int readCount(InfoFile& file, KwErrorProvider& errors) {
+// Reads a count line and the names it counts; a count past the end of the file invents no names
+// (a count of two thousand million would otherwise fill memory with empty ones).
+std::vector<std::wstring> readCountedNames(InfoFile& file, KwErrorProvider& errors) {
     const std::wstring line = file.readLine();
     int count = 0;
     if (!parseCountLine(line, count)) {
         if (file.readFailed()) errors.reportError(L"version.info could not be read.", L"");
         errors.reportError(L"Invalid count line in version.info: \"" + line + L"\"", L"");
     }
-    return count;
+    std::vector<std::wstring> names;
+    for (int i = 0; i < count; ++i) {
+        if (file.atEnd())
+            errors.reportError(L"Invalid count line in version.info: \"" + line + L"\" (the file ends after " +
+                                   std::to_wstring(i) + L" of " + std::to_wstring(count) + L" names)",
+                               L"");
+        names.push_back(file.readLine());
+    }
+    return names;
 }
 
 // Plain embedded mode: default, remembered or asked folder; true when asked because nothing was remembered.
@@ -140,15 +150,23 @@ bool isUsableVersionFolderName(const std::wstring& version) {
     for (const wchar_t c : version) {
         if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c) != nullptr) return false;
     }
+    // Windows drops a trailing dot or blank from the name, so the root would be another folder.
+    if (version.back() == L'.' || version.back() == L' ') return false;
+    // A device name stays the device whatever extension follows it, and so do blanks before the dot.
+    std::wstring stem = version.substr(0, version.find(L'.'));
+    stem.erase(stem.find_last_not_of(L' ') + 1);
+    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
+        if (_wcsicmp(stem.c_str(), device) == 0) return false;
+    if (stem.size() == 4 && stem[3] >= L'1' && stem[3] <= L'9' &&
+        (_wcsnicmp(stem.c_str(), L"COM", 3) == 0 || _wcsnicmp(stem.c_str(), L"LPT", 3) == 0))
+        return false;
     return true;
 }
 
 void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
                                  KwErrorProvider& errors) {
     const std::set<std::wstring> installed = readInstalledBridgewayProducts(info.runtimeRoot);
-    const int count = readCount(file, errors);
-    for (int i = 0; i < count; ++i) {
-        const std::wstring name = file.readLine();
+    for (const std::wstring& name : readCountedNames(file, errors)) {
         if (installed.count(name) != 0) continue;
         info.bridgewayToRegister.push_back(name);
         logText(logger, "Should register Bridgeway: ", name);
@@ -157,9 +175,7 @@ void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Lo
 
 void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors) {
     const std::set<std::wstring> installed = readAlreadyInstalledSets(info.runtimeRoot);
-    const int count = readCount(file, errors);
-    for (int i = 0; i < count; ++i) {
-        const std::wstring name = file.readLine();
+    for (const std::wstring& name : readCountedNames(file, errors)) {
         if (installed.count(name) != 0) continue;
         info.archivesToInstall.push_back(name + L".isa");
         logText(logger, "", name);

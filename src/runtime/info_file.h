@@ -26,6 +26,8 @@ public:
     bool isOpen() const { return opened; }
     // True when reading failed for another reason than the end of the file.
     bool readFailed() const { return failed; }
+    // True when no line is left: the text after the last line feed is no line when it is empty.
+    bool atEnd() const { return position >= content.size(); }
     std::wstring readLine();
 
 private:
@@ -47,10 +49,13 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
                                               bool exactVersion, const std::wstring& runtimePath);
 
 // The product list and the install-set list, read after line 12; info.runtimeRoot must be set.
-// A count line that is not a number is reported through errors.
+// A count line that is not a number, or that counts more names than the file still holds, is
+// reported through errors.
 void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
                                  KwErrorProvider& errors);
 void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors);
 
-// True when the version line can name one folder below the runtime parent.
+// True when the version line can name one folder below the runtime parent: not empty, "." or
+// "..", no separator, forbidden or control character, no trailing dot or blank (Windows drops
+// them), and no reserved device name, with or without an extension.
 bool isUsableVersionFolderName(const std::wstring& version);

@@ -80,6 +80,12 @@ std::optional<long> buildNumber(const std::wstring& keyName) {
     return static_cast<long>(number);
 }
 
+// An empty "TAMRIXROOT" names no folder: taken as found, it would make "\bin\win64\..." a path
+// on the current drive.
+bool readRuntimeRoot(const RegKey& key, std::wstring& root) {
+    return readRegistryString(key, rootValueName, root) && !root.empty();
+}
+
 }  // namespace
 
 RegKey::RegKey(const std::wstring& path, REGSAM access) {
@@ -162,7 +168,7 @@ bool isRebootPending() {
 bool readRuntimeRootFromRegistry(const std::wstring& version, std::wstring& root) {
     const RegKey key(std::wstring(vendorKey) + L"\\" + runtimeKeyName + version, nativeView);
     if (!key.open) return false;
-    return readRegistryString(key, rootValueName, root);
+    return readRuntimeRoot(key, root);
 }
 
 bool findNewestRuntimeRootInRegistry(const std::wstring& version, std::wstring& root) {
@@ -180,7 +186,7 @@ bool findNewestRuntimeRootInRegistry(const std::wstring& version, std::wstring& 
 
     const RegKey chosen(std::wstring(vendorKey) + L"\\" + candidates.back(), nativeView);
     if (!chosen.open) return false;
-    return readRegistryString(chosen, rootValueName, root);
+    return readRuntimeRoot(chosen, root);
 }
 
 bool compareRuntimeKeysByBuild(std::wstring first, std::wstring second) {

@@ -33,6 +33,7 @@ bool isVcRuntimeInstalled(const std::wstring& version, std::uint32_t major, std:
 bool isRebootPending();
 
 // "TAMRIXROOT" of the runtime of exactly version; root untouched when the key does not open.
+// An empty value counts as not found, in both probes.
 bool readRuntimeRootFromRegistry(const std::wstring& version, std::wstring& root);
 // "TAMRIXROOT" of the highest build sharing version's prefix; root untouched when no key opens.
 bool findNewestRuntimeRootInRegistry(const std::wstring& version, std::wstring& root);

@@ -159,6 +159,7 @@ TEST(LaunchRun, InformationFileFaultsAreClearReportedErrors) {
         const char* name;
         std::string info;
         const char* logged;
+        const char* lists = "0\n0\n";
     };
     const std::string tail = "\nLaunchTests\n\nApp\nsample.zqm\n\n\n\n\n\n\n";
     const Case cases[] = {
@@ -166,13 +167,18 @@ TEST(LaunchRun, InformationFileFaultsAreClearReportedErrors) {
         {"version with separator", "..\\..\\evil", "not a valid folder name"},
         {"empty version", "", "not a valid folder name"},
         {"version with colon", "C:x", "not a valid folder name"},
-        {"count not a number", "7.2.0.5-count", "EXIT FAILURE: Invalid count line in version.info: \"many\""},
+        {"version with a trailing dot", "7.2.0.5.", "not a valid folder name"},
+        {"device name as version", "NUL.7", "not a valid folder name"},
+        {"count not a number", "7.2.0.5-count", "EXIT FAILURE: Invalid count line in version.info: \"many\"",
+         "many\n0\n"},
+        {"count past the end", "7.2.0.5-count",
+         "EXIT FAILURE: Invalid count line in version.info: \"2000000000\" (the file ends after 1 of 2000000000 names)",
+         "0\n2000000000\nonly\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Launcher launcher("unused");
-        std::string info = c.info + tail + launcher.info.defaultParent + "\n";
-        info += std::string(c.name) == "count not a number" ? "many\n0\n" : "0\n0\n";
+        std::string info = c.info + tail + launcher.info.defaultParent + "\n" + c.lists;
         std::vector<TarEntry> payload = launcher.standardPayload();
         payload[0].data = info;
         launcher.writePayload(payload);

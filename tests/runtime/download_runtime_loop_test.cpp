@@ -379,4 +379,76 @@ TEST_F(DownloadLoopTest, CurlThatCannotBeStartedIsReported) {
     }
 }
 
+// curl's own time limits, waited for in real time (30 s to connect, a minute without data): each
+// case runs as a CTest entry of its own, so that the waits overlap.
+class DownloadTimeLimitTest : public DownloadLoopTest {
+protected:
+    // Runs step and keeps how long it took in seconds, also when it ends the run.
+    template <typename Step>
+    void timed(Step step) {
+        const ULONGLONG started = GetTickCount64();
+        tamrix::ScopeExit measure([&] { seconds = static_cast<double>(GetTickCount64() - started) / 1000.0; });
+        step();
+    }
+    double seconds = 0;
+};
+
+TEST_F(DownloadTimeLimitTest, SilentServerFailsTheProbeAfterTheConnectTimeout) {
+    const std::wstring silentUrl = server.silentBaseUrl();
+    try {
+        timed([&] { runtime({}, silentUrl)->isServerAlive(silentUrl + version + L"/"); });
+        FAIL() << "the probe must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"Could not connect to download server.");
+    }
+    // 30 s, not curl's default connect timeout of 300 s.
+    EXPECT_GE(seconds, 29.0);
+    EXPECT_LT(seconds, 90.0);
+    EXPECT_NE(logText().find("Download failed with exitcode 28.\r\n         Unhandled exit status.\r\n"),
+              std::string::npos);
+}
+
+TEST_F(DownloadTimeLimitTest, SilentTransferIsResumedWhenTheServerRecovers) {
+    // The server keeps the connection open without sending for 150 s, longer than curl's minute.
+    const std::string bytes = serveArchive(300000, "hang 100000\nok\n");
+    timed([&] { download(bytes, wide(sha256Hex(bytes))); });
+
+    EXPECT_GE(seconds, 60.0);
+    EXPECT_LT(seconds, 140.0);
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    const std::vector<ServedRequest> requests = gets();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].header("Range"), "bytes=100000-");
+    const std::string log = logText();
+    const size_t partial = log.find("Partial file download current size 100000 of total size 300000\r\n");
+    const size_t timedOut = log.find("Download exit code was 28\r\n", partial);
+    const size_t parts = log.find("Downloaded parts of a.isa\r\n", timedOut);
+    EXPECT_NE(partial, std::string::npos);
+    EXPECT_NE(timedOut, std::string::npos);
+    EXPECT_NE(parts, std::string::npos);
+    EXPECT_NE(log.find("Download of file a.isa was successful\r\n", parts), std::string::npos);
+}
+
+TEST_F(DownloadTimeLimitTest, SilentTransferEndsTheRunByTheStallRuleWhenTheServerDoesNotRecover) {
+    // After the silent minute the server still sends no byte of the file.
+    const std::string bytes = serveArchive(300000, "hang 100000\nstall\nstall\n");
+    try {
+        timed([&] { download(bytes, wide(sha256Hex(bytes))); });
+        FAIL() << "the second stall in a row must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"Download failed with exit code 18.");
+    }
+
+    EXPECT_GE(seconds, 60.0);
+    EXPECT_LT(seconds, 140.0);
+    EXPECT_EQ(readBytes(destination + L"\\a.isa").size(), 100000u);
+    EXPECT_EQ(gets().size(), 3u);
+    const std::string log = logText();
+    const size_t timedOut = log.find("Download exit code was 28\r\n");
+    const size_t parts = log.find("Downloaded parts of a.isa\r\n", timedOut);
+    EXPECT_NE(timedOut, std::string::npos);
+    EXPECT_NE(parts, std::string::npos);
+    EXPECT_NE(log.find("Download of a.isa did not progress, retrying once\r\n", parts), std::string::npos);
+}
+
 }  // namespace

@@ -126,6 +126,59 @@ TEST_F(DownloadRuntimeTest, RefusedBaseUrlEndsTheRunBeforeAnyDownload) {
     EXPECT_FALSE(exists(t.temp / L"a.isa"));
 }
 
+TEST_F(DownloadRuntimeTest, ValuesThatCurlWouldMisreadEndTheRunBeforeAnyRequest) {
+    const std::wstring rule =
+        L"\" cannot be used in a download request: only letters, digits and \"-._~\" are allowed, and not \".\" or "
+        L"\"..\".";
+    const std::wstring hashFolder = t.temp / L"dl#1";
+    struct Case {
+        std::wstring version;
+        std::vector<std::wstring> pending;
+        std::wstring name;
+        std::wstring destination;
+        std::wstring message;
+    };
+    const Case cases[] = {
+        // Accepted: every character allowed, and a "#" that no digit follows.
+        {L"", {}, L"a-b_c~d..isa", t.temp / L"dl#a", L""},
+        {L"7.1 beta", {}, L"a.isa", t.temp.path(), L"The runtime version \"7.1 beta" + rule},
+        {L"9.{1,2}", {}, L"a.isa", t.temp.path(), L"The runtime version \"9.{1,2}" + rule},
+        {L"..", {}, L"a.isa", t.temp.path(), L"The runtime version \".." + rule},
+        {L"", {}, L"a,b.isa", t.temp.path(), L"The archive name \"a,b.isa" + rule},
+        {L"", {}, L"x y.isa", t.temp.path(), L"The archive name \"x y.isa" + rule},
+        {L"", {}, L"[1-3].isa", t.temp.path(), L"The archive name \"[1-3].isa" + rule},
+        {L"", {}, L"gr\u00FCn.isa", t.temp.path(), L"The archive name \"gr\u00FCn.isa" + rule},
+        // A pending archive of a later call is refused before the first call fetches anything.
+        {L"", {L"a.isa", L"later{x}.isa"}, L"a.isa", t.temp.path(), L"The archive name \"later{x}.isa" + rule},
+        {L"", {}, L"a.isa", hashFolder,
+         L"The download folder \"" + hashFolder +
+             L"\" cannot be used: curl would read \"#\" followed by a digit in it as a placeholder."},
+    };
+    writeLauncherWithEntries(launcherPath, {{"size", "v1\n"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
+        DownloadRuntime::sizeFileLoaded = false;
+        DownloadRuntime::serverChecked = false;
+        t.info.version = c.version.empty() ? uniqueVersion() : c.version;
+        t.info.archivesToInstall = c.pending;
+        if (c.message.empty()) serveArchives({{c.name, "abc"}});
+        makeFolders(c.destination);
+        const size_t logged = t.logMessages().size();
+        PayloadHandler payload(launcherPath, t.errors);
+        TestableDownloadRuntime runtime(t.env, t.info);
+        try {
+            runtime.copyFilesTo(payload, {c.name}, c.destination);
+            EXPECT_EQ(c.message, L"") << "accepted";
+            EXPECT_EQ(readBytes(c.destination + L"\\" + c.name), "abc");
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(e.message, c.message);
+            // Refused before "size" was read and before the probe, the first curl run.
+            EXPECT_FALSE(DownloadRuntime::sizeFileLoaded);
+            EXPECT_EQ(t.logMessages().size(), logged);
+        }
+    }
+}
+
 TEST_F(DownloadRuntimeTest, SettingIsReadOnceForTheRun) {
     serveArchives({{L"a.isa", "abc"}, {L"b.isa", "defg"}});
     PayloadHandler payload(launcherPath, t.errors);

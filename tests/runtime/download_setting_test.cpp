@@ -38,8 +38,29 @@ TEST(DownloadBaseUrl, AcceptsOnlyPlainHttpsUrlsEndingInTheDownloadPath) {
         {L"https://host/?q=1/netinstall/download/", false},
         {L"ftp://host/netinstall/download/", false},
         {L"", false},
+        // The host is DNS labels: letters, digits and inner hyphens, 1 to 63 characters each.
+        {L"https://a-b.c1.example/netinstall/download/", true},
+        {L"https://./netinstall/download/", false},
+        {L"https://-/netinstall/download/", false},
+        {L"https://a..b/netinstall/download/", false},
+        {L"https://.a/netinstall/download/", false},
+        {L"https://a./netinstall/download/", false},
+        {L"https://-a.example/netinstall/download/", false},
+        {L"https://a-.example/netinstall/download/", false},
+        {L"https://a_b.example/netinstall/download/", false},
+        // The port, when given, is 1 to 65535.
+        {L"https://host:1/netinstall/download/", true},
+        {L"https://host:65535/netinstall/download/", true},
+        {L"https://host:0/netinstall/download/", false},
+        {L"https://host:00000/netinstall/download/", false},
+        {L"https://host:65536/netinstall/download/", false},
+        {L"https://host:99999/netinstall/download/", false},
+        {L"https://host:-1/netinstall/download/", false},
     };
     for (const Case& c : cases) EXPECT_EQ(download::isAcceptableBaseUrl(c.url), c.accepted) << std::string(c.url, c.url + wcslen(c.url));
+    const std::wstring label63(63, L'x');
+    EXPECT_TRUE(download::isAcceptableBaseUrl(L"https://" + label63 + L".example/netinstall/download/"));
+    EXPECT_FALSE(download::isAcceptableBaseUrl(L"https://" + label63 + L"x.example/netinstall/download/"));
     EXPECT_TRUE(download::isAcceptableBaseUrl(download::defaultBaseUrl));
 }
 
@@ -82,7 +103,13 @@ TEST_F(DownloadBaseUrlRegistry, UnacceptableValueIsRefusedWithAClearError) {
     const DWORD number = 7;
     RegSetValueExW(key, download::baseUrlValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     RegCloseKey(key);
-    EXPECT_THROW(download::downloadBaseUrl(errors), ReportedError);
+    try {
+        download::downloadBaseUrl(errors);
+        ADD_FAILURE() << "a number accepted as the URL";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"The download server URL set in HKEY_LOCAL_MACHINE\\SOFTWARE\\TAMRIX\\Launcher (value "
+                             L"DownloadBaseUrl) is not a string value.");
+    }
 }
 
 TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {

@@ -17,16 +17,21 @@ NAME.plan beside it: each request takes the first line of the plan away and acts
     stall            sends the headers of the answer, then closes cleanly without any body byte
     overlong N       sends the whole body under a Content-Length N bytes too large, then closes
                      cleanly
+    hang N           sends the first N bytes of the answer's body (0: none), then nothing more
+                     while the client keeps the connection, for at most HANG_SECONDS
     redirect         answers 302 with the same URL (the next request takes the next line)
     status N         answers with the HTTP status N and no body
 
 DIR/down-port names a port held bound without listening, so a connection to it is refused.
+DIR/silent-port names a port that listens and never accepts: the connection is made, but no
+TLS handshake ever comes back.
 """
 
 import argparse
 import email.utils
 import http.server
 import os
+import select
 import shutil
 import signal
 import socket
@@ -37,6 +42,9 @@ import threading
 import time
 
 CHUNK = 1 << 18
+# Longer than any time limit of the client's that the tests wait for, short enough that a
+# client without one still sees the connection end.
+HANG_SECONDS = 150
 plan_lock = threading.Lock()
 log_lock = threading.Lock()
 
@@ -137,7 +145,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if action == "stall":
             self.close_now(clean=True)
             return
-        limit = int(step[1]) if action == "drop" else length
+        limit = int(step[1]) if action in ("drop", "hang") else length
         sent = 0
         with open(full, "rb") as f:
             f.seek(start)
@@ -147,8 +155,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     break
                 self.wfile.write(block)
                 sent += len(block)
+        if action == "hang":
+            self.hold_silent()
+            return
         if action != "ok":
             self.close_now(clean=action != "drop")
+
+    def hold_silent(self):
+        """Sends nothing more until the client closes the connection or HANG_SECONDS pass."""
+        self.wfile.flush()
+        self.close_connection = True
+        deadline = time.monotonic() + HANG_SECONDS
+        while (left := deadline - time.monotonic()) > 0:
+            if not select.select([self.connection], [], [], left)[0]:
+                continue
+            try:
+                if not self.connection.recv(4096):
+                    break
+            except (OSError, ValueError):
+                break
 
     def close_now(self, clean):
         """Ends the connection: clean with the TLS close alert (curl: 18, transfer closed with
@@ -200,9 +225,13 @@ def serve(folder):
     # Bound, never listening: connections to it are refused while the server runs.
     down = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     down.bind(("127.0.0.1", 0))
-    with open(os.path.join(folder, "down-port.tmp"), "w") as f:
-        f.write("%d\n" % down.getsockname()[1])
-    os.replace(os.path.join(folder, "down-port.tmp"), os.path.join(folder, "down-port"))
+    silent = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(64)
+    for name, sock in (("down-port", down), ("silent-port", silent)):
+        with open(os.path.join(folder, name + ".tmp"), "w") as f:
+            f.write("%d\n" % sock.getsockname()[1])
+        os.replace(os.path.join(folder, name + ".tmp"), os.path.join(folder, name))
     with open(os.path.join(folder, "port.tmp"), "w") as f:
         f.write("%d\n" % httpd.server_address[1])
     os.replace(os.path.join(folder, "port.tmp"), os.path.join(folder, "port"))
@@ -228,7 +257,7 @@ def stop(folder):
         os.kill(pid, signal.SIGKILL)
     except ProcessLookupError:
         pass
-    for name in ("pid", "port", "down-port"):
+    for name in ("pid", "port", "down-port", "silent-port"):
         try:
             os.remove(os.path.join(folder, name))
         except FileNotFoundError:

@@ -9,6 +9,7 @@
 #include "runtime/info_file.h"
 #include "runtime/runtime_family.h"
 #include "support/file_io.h"
+#include "support/runtime_test_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -54,12 +55,53 @@ TEST(InfoFile, CountLineTakesTheLeadingNumberOnly) {
 }
 
 TEST(InfoFile, VersionMustNameOneFolder) {
-    for (const wchar_t* good : {L"1.2.3.40", L"7.1-beta", L"\xFEFF" L"1.0", L"version with blanks"}) {
+    for (const wchar_t* good : {L"1.2.3.40", L"7.1-beta", L"\xFEFF" L"1.0", L"version with blanks", L"COM10",
+                                L"CONSOLE.1", L"LPT", L"1.NUL", L"auxiliary", L" .1"}) {
         EXPECT_TRUE(isUsableVersionFolderName(good)) << testing::PrintToString(std::wstring(good));
     }
     for (const wchar_t* bad : {L"", L".", L"..", L"a\\b", L"../x", L"c:", L"a*", L"a?", L"a|b", L"a<b", L"a\"b",
-                               L"tab\there"}) {
+                               L"tab\there",
+                               // Windows drops trailing dots and blanks from the name.
+                               L"1.0.", L"1.0 ", L"1.0. ",
+                               // Device names, in any case, with or without an extension.
+                               L"CON", L"prn", L"Aux", L"NUL.1.2", L"nul .7", L"COM1", L"com9.5", L"LPT1",
+                               L"lpt9.2.0"}) {
         EXPECT_FALSE(isUsableVersionFolderName(bad)) << testing::PrintToString(std::wstring(bad));
+    }
+}
+
+TEST(InfoFile, CountedListsReadTheNamesThatFollowAndRefuseACountPastTheEnd) {
+    struct Case {
+        std::string lists;
+        std::vector<std::wstring> products;
+        std::vector<std::wstring> archives;
+        std::wstring error;
+    };
+    const std::wstring invalid = L"Invalid count line in version.info: ";
+    const Case cases[] = {
+        {"2\nA\nB\n1\ns\n", {L"A", L"B"}, {L"s.isa"}, L""},
+        {"0\n-3\n", {}, {}, L""},
+        // A last line without its line feed is a line; an empty line that is there is a name.
+        {"0\n2\ns\n\nafter the list", {}, {L"s.isa", L".isa"}, L""},
+        {"3\nA\n", {}, {}, invalid + L"\"3\" (the file ends after 1 of 3 names)"},
+        {"1\nA\n2000000000 sets\ns\n", {L"A"}, {},
+         invalid + L"\"2000000000 sets\" (the file ends after 1 of 2000000000 names)"},
+        {"0\n1\n", {}, {}, invalid + L"\"1\" (the file ends after 0 of 1 names)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lists);
+        testing_support::RuntimeTestEnv t;
+        testing_support::writeBytes(t.temp / L"version.info", c.lists);
+        InfoFile file(t.temp / L"version.info");
+        try {
+            readBridgewayProductsToInfo(file, t.info, t.logger, t.errors);
+            readInstallSetToInfo(file, t.info, t.logger, t.errors);
+            EXPECT_EQ(c.error, L"") << "no report";
+        } catch (const testing_support::ReportedError& e) {
+            EXPECT_EQ(e.message, c.error);
+        }
+        EXPECT_EQ(t.info.bridgewayToRegister, c.products);
+        EXPECT_EQ(t.info.archivesToInstall, c.archives);
     }
 }
 

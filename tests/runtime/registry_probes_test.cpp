@@ -219,6 +219,22 @@ TEST_F(RegistryProbesTest, NewestCandidateWithoutRootGivesFalseAndAnEmptyRoot) {
     EXPECT_EQ(root, L"");
 }
 
+TEST_F(RegistryProbesTest, EmptyRootCountsAsNotFoundInBothProbes) {
+    // Newest build, and the exact version, with an empty value; an older build with a root.
+    registerRuntime(L"7", L"D:\\7");
+    registerRuntime(L"99", L"");
+    std::wstring root = L"untouched";
+    EXPECT_FALSE(readRuntimeRootFromRegistry(L"93.2.1.99", root));
+    EXPECT_EQ(root, L"");
+    root = L"untouched";
+    EXPECT_FALSE(findNewestRuntimeRootInRegistry(L"93.2.1.5", root));
+    EXPECT_EQ(root, L"");
+    // The generic reader itself still reads an empty value as read.
+    const RegKey key(std::wstring(runtimePrefix) + L"99", KEY_READ);
+    ASSERT_TRUE(key.open);
+    EXPECT_TRUE(readRegistryString(key, L"TAMRIXROOT", root));
+}
+
 TEST_F(RegistryProbesTest, SubkeysAreCollectedByCaseSensitivePrefix) {
     registerRuntime(L"7", L"D:\\7");
     registerRuntime(L"99", L"D:\\99");

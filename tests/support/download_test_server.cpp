@@ -51,10 +51,12 @@ std::wstring buildTreePath(const std::wstring& relative) {
 DownloadTestServer::DownloadTestServer()
     : folder_(buildTreePath(L"download-server")),
       port_(readPort(folder_ + L"\\port")),
-      downPort_(readPort(folder_ + L"\\down-port")) {}
+      downPort_(readPort(folder_ + L"\\down-port")),
+      silentPort_(readPort(folder_ + L"\\silent-port")) {}
 
 std::wstring DownloadTestServer::baseUrl() const { return portUrl(port_); }
 std::wstring DownloadTestServer::downBaseUrl() const { return portUrl(downPort_); }
+std::wstring DownloadTestServer::silentBaseUrl() const { return portUrl(silentPort_); }
 std::wstring DownloadTestServer::caBundle() const { return folder_ + L"\\ca.pem"; }
 
 std::wstring DownloadTestServer::versionFolder(const std::wstring& version) const {

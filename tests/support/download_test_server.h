@@ -29,6 +29,8 @@ public:
     std::wstring baseUrl() const;
     // The same URL on a port where nothing listens.
     std::wstring downBaseUrl() const;
+    // The same URL on a port that takes connections and never answers, not even the TLS handshake.
+    std::wstring silentBaseUrl() const;
     // The Windows path of the test CA, for CURL_CA_BUNDLE.
     std::wstring caBundle() const;
     // The served folder of a version (created): files put here are at baseUrl() + version + "/".
@@ -43,6 +45,7 @@ private:
     std::wstring folder_;
     int port_ = 0;
     int downPort_ = 0;
+    int silentPort_ = 0;
 };
 
 // A folder of the build tree (TAMRIX_BUILD_DIR, a host path) as a Windows path through Z:.
