@@ -136,6 +136,30 @@ TEST(LaunchRun, TmpdirMakesTheSetupFolderTheApplicationFolder) {
               (std::vector<std::wstring>{L"-tmpdir", tmp, L"-prefsdir", launcher.prefs}));
 }
 
+TEST(LaunchRun, ArgumentsWithBlanksOrEmptyReachTheApplicationWhole) {
+    Launcher launcher("7.2.0.2-blanks");
+    launcher.writePayload(launcher.standardPayload());
+    launcher.prefs = launcher.dir / L"some user\\prefs";
+    CreateDirectoryW((launcher.dir / L"some user").c_str(), nullptr);
+    writeAppFolderPrefs(launcher.prefs, launcher.apps);
+
+    // Quoted as a person types them; the launcher's own splitting knows no escapes, so the
+    // last one ends in a backslash.
+    const LaunchResult result = launcher.start(offPlus({L"-prefsdir", L"\"" + launcher.prefs + L"\"", L"\"a b\"",
+                                                        L"\"\"", L"\"C:\\some dir\\\"", L"-vm", L"vmopt"}),
+                                               false);
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(launcher.wait().exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    const auto& args = records[0].args;
+    ASSERT_GE(args.size(), 7u);
+    EXPECT_EQ(std::vector<std::wstring>(args.end() - 7, args.end()),
+              (std::vector<std::wstring>{L"a b", L"", L"C:\\some dir\\", L"-prefsdir", launcher.prefs, L"-vm", L"vmopt"}));
+    EXPECT_EQ(args.at(1).rfind(launcher.apps + L"\\applicationfolder_", 0), 0u)
+        << "the preferences were read from the folder with a blank";
+}
+
 TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourAndCreatesNothing) {
     Launcher launcher("7.2.0.3-no-setup");
     launcher.writePayload(launcher.standardPayload());
