@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "core/file_helpers.h"
+#include "core/string_helpers.h"
 #include "launch_fixture.h"
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"
@@ -60,6 +62,38 @@ private:
     DWORD release_ = 0;
     bool had_ = false;
 };
+
+// Holds the folder's lock as another launcher would: the exclusive open "lockfile".
+class HeldLock {
+public:
+    explicit HeldLock(const std::wstring& folder) : path(folder + L"\\lockfile") {
+        CreateDirectoryW(folder.c_str(), nullptr);
+        handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
+                             nullptr);
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (held()) CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    std::wstring path;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+std::wstring prerequisitesFolder() { return withTrailingSeparator(tempPath()) + L"Runtime_Library_Installer"; }
+
+bool stillRunning(DWORD processId, DWORD forMs) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (!process) return false;
+    const bool running = WaitForSingleObject(process, forMs) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
 
 }  // namespace
 
@@ -165,4 +199,30 @@ TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApp
     EXPECT_TRUE(launcher.appRecords().empty());
     testing_support::removeTree(setup);
     DeleteFileW(launcher.logFile(result.processId).c_str());
+}
+
+TEST(LaunchRegistry, AltF4OnTheProgressWindowDuringTheInstallStepsIsIgnored) {
+    Launcher launcher("7.4.1.3-alt-f4");
+    launcher.writePayload(launcher.standardPayload());
+    const DotNetMissing missing;
+    // The worker, once the runtime is unpacked, waits here with the progress window shown.
+    HeldLock other(prerequisitesFolder());
+    ASSERT_TRUE(other.held());
+
+    const LaunchResult started = launcher.start({L"-terrorGui", L"off"});
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return testing_support::exists(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"); }, 30000));
+    HWND progress = waitForProcessWindow(started.processId, L"Initializing Application");
+    ASSERT_NE(progress, nullptr);
+    testing_support::pressAltF4(progress);
+    PostMessageW(progress, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(stillRunning(started.processId, 1500)) << "closing ended the run in the middle of its install";
+    EXPECT_TRUE(IsWindowVisible(progress));
+
+    other.release();
+    const LaunchResult result = launcher.wait();
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(testing_support::readStandInRecords(launcher.prereqRecord).size(), 1u);
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u)
+        << "0 only after the application started";
 }
