@@ -63,37 +63,7 @@ private:
     bool had_ = false;
 };
 
-// Holds the folder's lock as another launcher would: the exclusive open "lockfile".
-class HeldLock {
-public:
-    explicit HeldLock(const std::wstring& folder) : path(folder + L"\\lockfile") {
-        CreateDirectoryW(folder.c_str(), nullptr);
-        handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN,
-                             nullptr);
-    }
-    ~HeldLock() { release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    bool held() const { return handle != INVALID_HANDLE_VALUE; }
-    void release() {
-        if (held()) CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    std::wstring path;
-    HANDLE handle = INVALID_HANDLE_VALUE;
-};
-
 std::wstring prerequisitesFolder() { return withTrailingSeparator(tempPath()) + L"Runtime_Library_Installer"; }
-
-bool stillRunning(DWORD processId, DWORD forMs) {
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (!process) return false;
-    const bool running = WaitForSingleObject(process, forMs) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return running;
-}
 
 }  // namespace
 

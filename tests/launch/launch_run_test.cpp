@@ -290,20 +290,55 @@ TEST(LaunchRun, TwoLaunchersOfOneRuntimeUnpackItOnceOneWaitingOnTheLock) {
     // Both start while the root is held, so both must wait for it; once it is free the
     // first to take it unpacks, and the other waits for that one.
     const std::wstring root = a.runtimeRoot();
-    CreateDirectoryW(root.c_str(), nullptr);
-    HANDLE held = CreateFileW((root + L"\\lockfile").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HeldLock held(root);
+    ASSERT_TRUE(held.held());
     const LaunchResult startA = a.start(offPlus({}));
     const LaunchResult startB = b.start(offPlus({}));
     ASSERT_TRUE(startA.started && startB.started);
     EXPECT_TRUE(testing_support::waitUntil([&] { return !processWindows(startA.processId).empty(); }, 30000))
         << "a waiting launcher shows its progress window";
     EXPECT_TRUE(testing_support::waitUntil([&] { return !processWindows(startB.processId).empty(); }, 30000));
-    CloseHandle(held);
+    held.release();
 
     EXPECT_EQ(a.wait().exitCode, 0u);
     EXPECT_EQ(b.wait().exitCode, 0u);
     EXPECT_EQ(readText(root + L"\\uninstall\\isl\\isl.dat"), "core\r\nextras\r\n");
     EXPECT_EQ(testing_support::waitForStandInRecords(a.appRecord, 2).size(), 2u);
+}
+
+TEST(LaunchRun, ALauncherWaitingForTheLockKeepsAnsweringItsWindow) {
+    Launcher launcher("7.2.0.9-answering");
+    launcher.writePayload(launcher.standardPayload());
+    HeldLock other(launcher.runtimeRoot());
+    ASSERT_TRUE(other.held());
+
+    const LaunchResult started = launcher.start(offPlus({}));
+    // Found without asking it anything: its only window, the progress window.
+    HWND progress = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        const std::vector<HWND> windows = processWindows(started.processId);
+        if (!windows.empty()) progress = windows.front();
+        return progress != nullptr;
+    }, 30000));
+    // Windows calls a window hung after five seconds without an answer; Alt+F4 in the
+    // meantime must not end the run either.
+    testing_support::pressAltF4(progress);
+    const ULONGLONG end = GetTickCount64() + 7000;
+    int calls = 0, answered = 0, hung = 0;
+    while (GetTickCount64() < end) {
+        DWORD_PTR result = 0;
+        ++calls;
+        if (SendMessageTimeoutW(progress, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0) ++answered;
+        if (IsHungAppWindow(progress)) ++hung;
+        Sleep(500);
+    }
+    EXPECT_EQ(answered, calls);
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(testing_support::windowText(progress), L"Initializing Application");
+    EXPECT_TRUE(stillRunning(started.processId, 0));
+    EXPECT_TRUE(launcher.appRecords().empty()) << "the lock is still held";
+
+    other.release();
+    EXPECT_EQ(launcher.wait().exitCode, 0u);
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
 }
