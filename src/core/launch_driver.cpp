@@ -203,7 +203,8 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
 
     std::wstring setupFolder;
     try {
-        setupFolder = createUniqueDirectory(tmpParent, L"runtimesetup_" + processId);
+        // Another user must not change what is read or started elevated from it.
+        setupFolder = createUniqueDirectory(tmpParent, L"runtimesetup_" + processId, Access::ownerOnly);
     } catch (int) {
         holder.destroyWindow();
         TXLogger::Logger noFile;

@@ -19,8 +19,9 @@ public:
 
     // A logger without a file: every line is dropped.
     Logger();
-    // Creates or empties the file, shared for reading and writing but not for deletion,
-    // and writes the "Program started at " line. A file that does not open drops every line.
+    // Makes the file anew for this user only (a file already there is deleted first), opens it
+    // shared for reading and writing but not for deletion, and writes the "Program started at "
+    // line. A file that cannot be made or opened drops every line.
     explicit Logger(const std::wstring& path);
     ~Logger();
 

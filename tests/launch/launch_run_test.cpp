@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "core/file_helpers.h"
 #include "launch_fixture.h"
+#include "support/folder_access.h"
 #include "support/file_io.h"
 #include "support/stand_in_records.h"
 #include "support/window_driver.h"
@@ -167,6 +169,35 @@ TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourAndCreatesNothing) {
     EXPECT_EQ(result.exitCode, 4u);
     EXPECT_FALSE(testing_support::exists(launcher.runtimeRoot()));
     EXPECT_TRUE(launcher.appRecords().empty());
+}
+
+TEST(LaunchRun, SetupFolderAndLogInTheSharedTempFolderLetInOnlyTheUser) {
+    Launcher launcher("7.2.0.3-shared-temp");
+    launcher.writePayload(launcher.standardPayload());
+    // Without an application-folder setting the setup folder is the application folder and stays.
+    DeleteFileW((launcher.prefs + L"\\tamrix.prefs").c_str());
+    // A temporary folder that is not pure ASCII sends both below the drive's "\temp\", which
+    // every user may write to.
+    const testing_support::ScopedEnvironmentVariable tmp(L"TMP", L"C:\\users\\T\u00e9mp");
+    const testing_support::ScopedEnvironmentVariable temp(L"TEMP", L"C:\\users\\T\u00e9mp");
+    ASSERT_EQ(safeTempPath(), L"C:\\temp\\");
+
+    ASSERT_EQ(launcher.run(offPlus({})).exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    const std::wstring model = records[0].args.at(1);
+    const std::wstring setup = model.substr(0, model.rfind(L'\\'));
+    EXPECT_EQ(setup.rfind(L"C:\\temp\\\\runtimesetup_", 0), 0u) << narrow(setup);
+    testing_support::expectOnlyTheOwnerLetIn(setup);
+    testing_support::removeTree(setup);
+
+    // A failed run keeps its log.
+    launcher.writePayload(without(launcher.standardPayload(), "version.info"));
+    const LaunchResult failed = launcher.run(offPlus({}));
+    EXPECT_EQ(failed.exitCode, 4u);
+    ASSERT_TRUE(isFile(launcher.logFile(failed.processId)));
+    testing_support::expectOnlyTheOwnerLetIn(launcher.logFile(failed.processId));
+    DeleteFileW(launcher.logFile(failed.processId).c_str());
 }
 
 TEST(LaunchRun, ReportedFailureRemovesTheSetupFolderAndKeepsTheLog) {
