@@ -91,11 +91,12 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& 
                          askPathDialog, run.exactVersion, run.runtimePath);
 
     WorkerArguments worker{runtime, &payload, env.guiEnabled};
-    const tamrix::UniqueHandle thread(CreateThread(nullptr, 0, workerThreadProc, &worker, 0, nullptr));
-    // Without a worker no final message would ever end the loop.
-    if (!thread) errors.reportError(L"Could not start the worker thread.", lastErrorText());
-    runMessageLoop(destroyProgressWindowWhenWorkerDone);
-    WaitForSingleObject(thread.get(), INFINITE);
+    {
+        const WorkerThread thread(worker);
+        // Without a worker no final message would ever end the loop.
+        if (!thread.started()) errors.reportError(L"Could not start the worker thread.", lastErrorText());
+        runMessageLoop(destroyProgressWindowWhenWorkerDone);
+    }
     if (workerException) std::rethrow_exception(std::exchange(workerException, nullptr));
 
     runtime->install3dMouseConfig();
@@ -117,6 +118,20 @@ void cleanUp(const SetupEnv& env, TXLogger::Logger& log) {
 }
 
 }  // namespace
+
+WorkerThread::WorkerThread(WorkerArguments& arguments)
+    : thread_(CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr)) {}
+
+WorkerThread::~WorkerThread() {
+    if (!thread_) return;
+    // Only sent messages are answered here (the worker's progress updates); posted ones are
+    // left for a message loop.
+    const HANDLE thread = thread_.get();
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
 
 DWORD WINAPI workerThreadProc(LPVOID workerArguments) {
     WorkerArguments& arguments = *static_cast<WorkerArguments*>(workerArguments);
