@@ -69,9 +69,7 @@ bool runWorker(const std::shared_ptr<BaseRuntime>& runtime) {
     HWND window = CreateWindowExW(0, L"STATIC", L"worker test", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     progressWindowHandle = window;
     WorkerArguments arguments{runtime, nullptr, true};
-    HANDLE thread = CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    { const WorkerThread thread(arguments); }
     MSG message;
     const bool posted = PeekMessageW(&message, window, tamrix::workerDoneMessage, tamrix::workerDoneMessage, PM_REMOVE);
     DestroyWindow(window);
