@@ -72,7 +72,9 @@ void destroyProgressWindowWhenWorkerDone(const MSG& message) {
 
 // Steps that end early by a thrown exit code; the caller turns that into the result.
 void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& run) {
-    if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", lastErrorText());
+    // The system's error of the failed creation is overwritten by the calls that followed it
+    // while the window was built: no details rather than wrong ones.
+    if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", L"");
 
     // Read again: the payload reader may turn it into the sibling ".dat" file's path.
     std::wstring payloadPath = launcherPath();
