@@ -196,3 +196,25 @@ TEST(LaunchRegistry, AltF4OnTheProgressWindowDuringTheInstallStepsIsIgnored) {
     EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u)
         << "0 only after the application started";
 }
+
+TEST(LaunchRegistry, AFailedRunKeepsBothItsLocksUntilItEnds) {
+    Launcher launcher("7.4.1.4-failed-prerequisites");
+    launcher.writePayload(launcher.standardPayload());
+    const DotNetMissing missing;
+    const testing_support::ScopedEnvironmentVariable exitCode(L"TAMRIX_PREREQ_EXIT", L"1");
+
+    const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
+    EXPECT_EQ(result.exitCode, 4u);
+    EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "EXIT FAILURE: Error in external installer."));
+    // Neither lock was given up on the failure path: both files stay, and block nobody now.
+    for (const std::wstring& folder : {launcher.runtimeRoot(), prerequisitesFolder()}) {
+        SCOPED_TRACE(narrow(folder));
+        const std::wstring lockFile = folder + L"\\lockfile";
+        EXPECT_TRUE(testing_support::exists(lockFile));
+        HeldLock again(folder);
+        EXPECT_TRUE(again.held());
+    }
+    DeleteFileW((prerequisitesFolder() + L"\\lockfile").c_str());
+    RemoveDirectoryW(prerequisitesFolder().c_str());
+    DeleteFileW(launcher.logFile(result.processId).c_str());
+}
