@@ -63,6 +63,18 @@ private:
     bool had_ = false;
 };
 
+// A launch whose runtime lacks .NET, so that the prerequisites installer runs and ends with
+// exitCode (unset: 0).
+struct PrerequisitesLaunch {
+    PrerequisitesLaunch(const std::string& version, const wchar_t* exitCode)
+        : launcher(version), exitCode(L"TAMRIX_PREREQ_EXIT", exitCode) {
+        launcher.writePayload(launcher.standardPayload());
+    }
+    Launcher launcher;
+    DotNetMissing missing;
+    testing_support::ScopedEnvironmentVariable exitCode;
+};
+
 std::wstring prerequisitesFolder() { return withTrailingSeparator(tempPath()) + L"Runtime_Library_Installer"; }
 
 }  // namespace
@@ -149,10 +161,8 @@ TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFold
 }
 
 TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApplication) {
-    Launcher launcher("7.4.1.2-restart-notice");
-    launcher.writePayload(launcher.standardPayload());
-    const DotNetMissing missing;
-    const testing_support::ScopedEnvironmentVariable exitCode(L"TAMRIX_PREREQ_EXIT", L"29087");
+    PrerequisitesLaunch prerequisites("7.4.1.2-restart-notice", L"29087");
+    Launcher& launcher = prerequisites.launcher;
 
     const LaunchResult started = launcher.start({L"-terrorGui", L"off"});
     testing_support::MessageBoxWatcher boxes(started.processId);
@@ -172,9 +182,8 @@ TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApp
 }
 
 TEST(LaunchRegistry, AltF4OnTheProgressWindowDuringTheInstallStepsIsIgnored) {
-    Launcher launcher("7.4.1.3-alt-f4");
-    launcher.writePayload(launcher.standardPayload());
-    const DotNetMissing missing;
+    PrerequisitesLaunch prerequisites("7.4.1.3-alt-f4", nullptr);
+    Launcher& launcher = prerequisites.launcher;
     // The worker, once the runtime is unpacked, waits here with the progress window shown.
     HeldLock other(prerequisitesFolder());
     ASSERT_TRUE(other.held());
@@ -198,10 +207,8 @@ TEST(LaunchRegistry, AltF4OnTheProgressWindowDuringTheInstallStepsIsIgnored) {
 }
 
 TEST(LaunchRegistry, AFailedRunKeepsBothItsLocksUntilItEnds) {
-    Launcher launcher("7.4.1.4-failed-prerequisites");
-    launcher.writePayload(launcher.standardPayload());
-    const DotNetMissing missing;
-    const testing_support::ScopedEnvironmentVariable exitCode(L"TAMRIX_PREREQ_EXIT", L"1");
+    PrerequisitesLaunch prerequisites("7.4.1.4-failed-prerequisites", L"1");
+    Launcher& launcher = prerequisites.launcher;
 
     const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
     EXPECT_EQ(result.exitCode, 4u);
