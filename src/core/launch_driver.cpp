@@ -228,7 +228,9 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
         return kwSetupError(L"Unable to create temporary install directory.", L"", L"", noFile, guiEnabled);
     }
 
-    TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + processId + L".log");
+    // Beside the setup folder, in a folder that other users may write to when the user's
+    // temporary folder cannot be used.
+    TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + processId + L".log", Access::ownerOnly);
     KwErrorHandler errors(&setupFolder, &log, &holder, guiEnabled);
     try {
         return runWithErrorHandler(run, log, errors);

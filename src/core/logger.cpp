@@ -1,8 +1,6 @@
 // The run's log file: a "Program started at" line, then one flushed line per message.
 #include "core/logger.h"
 
-#include "core/file_helpers.h"
-
 #include <ctime>
 #include <cstdio>
 
@@ -31,11 +29,12 @@ std::string asctimeText(const std::tm& t) {
 
 Logger::Logger() = default;
 
-Logger::Logger(const std::wstring& path) : path(path) {
-    // Beside the setup folder, maybe in a folder that every user may write to: only the user
-    // may read or change it. Text mode: every line feed reaches the file as CR LF. The runtime
-    // library opens the file shared for reading and writing, not for deletion.
-    if (createOwnerOnlyFile(path)) stream.open(path.c_str(), std::ios::out | std::ios::trunc);
+Logger::Logger(const std::wstring& path, Access access) : path(path) {
+    // Emptied, an existing file would keep its own rights: an owner-only log is a new file.
+    if (access == Access::ownerOnly && !createOwnerOnlyFile(path)) return;
+    // Text mode: every line feed reaches the file as CR LF. The runtime library opens the
+    // file shared for reading and writing, not for deletion.
+    stream.open(path.c_str(), std::ios::out | std::ios::trunc);
     if (stream.is_open()) stream << "Program started at " << asctimeText(localNow()) << '\n';
 }
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/file_helpers.h"
+
 namespace TXLogger {
 
 // Starts each further line of a message, so that it stands under the message text of the
@@ -19,10 +21,11 @@ public:
 
     // A logger without a file: every line is dropped.
     Logger();
-    // Makes the file anew for this user only (a file already there is deleted first), opens it
-    // shared for reading and writing but not for deletion, and writes the "Program started at "
-    // line. A file that cannot be made or opened drops every line.
-    explicit Logger(const std::wstring& path);
+    // Creates or empties the file, shared for reading and writing but not for deletion,
+    // and writes the "Program started at " line. A file that does not open drops every line.
+    // With Access::ownerOnly the file is made anew for this user only (one already there is
+    // deleted first), and every line is dropped when that cannot be done.
+    explicit Logger(const std::wstring& path, Access access = Access::inherited);
     ~Logger();
 
     Logger(const Logger&) = delete;

@@ -81,13 +81,13 @@ TEST(Logger, ReopeningTruncates) {
         << bytes;
 }
 
-TEST(Logger, AFileLeftAtItsPathIsReplacedByOneOnlyTheUserMayUse) {
+TEST(Logger, OwnerOnlyReplacesAFileLeftAtItsPathByOneOnlyTheUserMayUse) {
     TempDir dir;
     const std::wstring path = dir / L"run.log";
     testing_support::writeBytes(path, "left by someone else\r\n");
     ASSERT_TRUE(testing_support::readDacl(path).present);
     {
-        TXLogger::Logger log(path);
+        TXLogger::Logger log(path, Access::ownerOnly);
         ASSERT_TRUE(log.isOpen());
         log.writeLine("this run");
     }
