@@ -8,9 +8,11 @@
 #include "core/win_handles.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <optional>
 #include <stack>
 #include <vector>
 
@@ -53,6 +55,50 @@ bool removeLinkEntry(const std::wstring& path, DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
                                                    : DeleteFileW(path.c_str()) != 0;
 }
+
+// The SID of the process's user as text; empty when the token cannot tell.
+std::wstring processUserSid() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    const tamrix::UniqueHandle owned(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
+    const std::wstring sid = text;
+    LocalFree(text);
+    return sid;
+}
+
+// Full control for the user, SYSTEM and the Administrators; protected, so that the parent's
+// entries (in C:\temp: every authenticated user may change) are not inherited. A folder's
+// entries are passed on to what is made inside it.
+class OwnerOnlySecurity {
+public:
+    explicit OwnerOnlySecurity(bool folder) {
+        const std::wstring user = processUserSid();
+        if (user.empty()) return;
+        std::wstring dacl = L"D:P";
+        for (const std::wstring& sid : {std::wstring(L"SY"), std::wstring(L"BA"), user})
+            dacl += (folder ? L"(A;OICI;FA;;;" : L"(A;;FA;;;") + sid + L")";
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(dacl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr))
+            attributes_ = {sizeof(attributes_), descriptor_, FALSE};
+    }
+    ~OwnerOnlySecurity() {
+        if (descriptor_) LocalFree(descriptor_);
+    }
+    OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
+    OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
+
+    // Null when the descriptor could not be made: nothing is then to be created with it.
+    SECURITY_ATTRIBUTES* attributes() { return descriptor_ ? &attributes_ : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    SECURITY_ATTRIBUTES attributes_{};
+};
 
 }  // namespace
 
@@ -152,14 +198,32 @@ bool fileExists(const std::wstring& path) {
     return find.valid();
 }
 
-std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name) {
+std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name, Access access) {
     if (!folderExists(parent)) createDirectories(parent);
+    std::optional<OwnerOnlySecurity> ownerOnly;
+    SECURITY_ATTRIBUTES* security = nullptr;
+    if (access == Access::ownerOnly) {
+        security = ownerOnly.emplace(true).attributes();
+        // Never made with weaker rights than asked for.
+        if (!security) throw tamrix::exitcode::failure;
+    }
     for (int attempt = 0; attempt < 25; ++attempt) {
         std::wstring candidate = parent + L"\\" + name;
         if (attempt > 0) candidate += L"_" + std::to_wstring(attempt);
-        if (CreateDirectoryW(candidate.c_str(), nullptr)) return candidate;
+        if (CreateDirectoryW(candidate.c_str(), security)) return candidate;
     }
     throw tamrix::exitcode::failure;
+}
+
+bool createOwnerOnlyFile(const std::wstring& path) {
+    OwnerOnlySecurity security(false);
+    if (!security.attributes()) return false;
+    // An existing file keeps its own rights when it is overwritten, and may be another user's
+    // or a link to elsewhere: it goes, and a new one is made or none.
+    DeleteFileW(path.c_str());
+    const tamrix::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid();
 }
 
 bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger) {

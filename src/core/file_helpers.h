@@ -30,7 +30,14 @@ bool createDirectories(std::wstring path);
 bool fileExists(const std::wstring& path);
 // True when GetFileAttributesW reports the folder attribute.
 bool folderExists(const std::wstring& path);
+// Who may use a folder or file the launcher makes: what the parent folder passes on, or only
+// this process's user, SYSTEM and the Administrators (a protected DACL, nothing inherited).
+enum class Access { inherited, ownerOnly };
 // Creates parent\name, or parent\name_1 .. parent\name_24 when taken; throws the int 4 after 25 failures.
-std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name);
+std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name,
+                                   Access access = Access::inherited);
+// Makes path a new empty file that only the owner, SYSTEM and the Administrators may use;
+// a file already there is deleted first. False when no such file could be made.
+bool createOwnerOnlyFile(const std::wstring& path);
 // Deletes a folder tree, logging the first failure. Links inside are removed, never followed.
 bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger);

@@ -72,7 +72,9 @@ void destroyProgressWindowWhenWorkerDone(const MSG& message) {
 
 // Steps that end early by a thrown exit code; the caller turns that into the result.
 void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& run) {
-    if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", lastErrorText());
+    // The system's error of the failed creation is overwritten by the calls that followed it
+    // while the window was built: no details rather than wrong ones.
+    if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", L"");
 
     // Read again: the payload reader may turn it into the sibling ".dat" file's path.
     std::wstring payloadPath = launcherPath();
@@ -91,11 +93,12 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& 
                          askPathDialog, run.exactVersion, run.runtimePath);
 
     WorkerArguments worker{runtime, &payload, env.guiEnabled};
-    const tamrix::UniqueHandle thread(CreateThread(nullptr, 0, workerThreadProc, &worker, 0, nullptr));
-    // Without a worker no final message would ever end the loop.
-    if (!thread) errors.reportError(L"Could not start the worker thread.", lastErrorText());
-    runMessageLoop(destroyProgressWindowWhenWorkerDone);
-    WaitForSingleObject(thread.get(), INFINITE);
+    {
+        const WorkerThread thread(worker);
+        // Without a worker no final message would ever end the loop.
+        if (!thread.started()) errors.reportError(L"Could not start the worker thread.", lastErrorText());
+        runMessageLoop(destroyProgressWindowWhenWorkerDone);
+    }
     if (workerException) std::rethrow_exception(std::exchange(workerException, nullptr));
 
     runtime->install3dMouseConfig();
@@ -117,6 +120,20 @@ void cleanUp(const SetupEnv& env, TXLogger::Logger& log) {
 }
 
 }  // namespace
+
+WorkerThread::WorkerThread(WorkerArguments& arguments)
+    : thread_(CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr)) {}
+
+WorkerThread::~WorkerThread() {
+    if (!thread_) return;
+    // Only sent messages are answered here (the worker's progress updates); posted ones are
+    // left for a message loop.
+    const HANDLE thread = thread_.get();
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
 
 DWORD WINAPI workerThreadProc(LPVOID workerArguments) {
     WorkerArguments& arguments = *static_cast<WorkerArguments*>(workerArguments);
@@ -203,14 +220,17 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
 
     std::wstring setupFolder;
     try {
-        setupFolder = createUniqueDirectory(tmpParent, L"runtimesetup_" + processId);
+        // Another user must not change what is read or started elevated from it.
+        setupFolder = createUniqueDirectory(tmpParent, L"runtimesetup_" + processId, Access::ownerOnly);
     } catch (int) {
         holder.destroyWindow();
         TXLogger::Logger noFile;
         return kwSetupError(L"Unable to create temporary install directory.", L"", L"", noFile, guiEnabled);
     }
 
-    TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + processId + L".log");
+    // Beside the setup folder, in a folder that other users may write to when the user's
+    // temporary folder cannot be used.
+    TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + processId + L".log", Access::ownerOnly);
     KwErrorHandler errors(&setupFolder, &log, &holder, guiEnabled);
     try {
         return runWithErrorHandler(run, log, errors);

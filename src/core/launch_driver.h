@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/argument_parser.h"
+#include "core/win_handles.h"
 
 class BaseRuntime;
 class PayloadHandler;
@@ -18,6 +19,23 @@ struct WorkerArguments {
     std::shared_ptr<BaseRuntime> runtime;
     PayloadHandler* payload = nullptr;
     bool guiEnabled = true;
+};
+
+// The run's worker thread on workerThreadProc. Leaving its scope on any path waits for the
+// worker, whose arguments live on the caller's frame; meanwhile the worker's calls to the
+// windows of this thread are answered, so that the wait cannot block them.
+class WorkerThread {
+public:
+    explicit WorkerThread(WorkerArguments& arguments);
+    ~WorkerThread();
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // False, with the system's error as the last error, when the thread could not be made.
+    bool started() const { return thread_.valid(); }
+
+private:
+    tamrix::UniqueHandle thread_;
 };
 
 // Whatever the worker threw; read by the main thread only after the join.

@@ -29,7 +29,9 @@ std::string asctimeText(const std::tm& t) {
 
 Logger::Logger() = default;
 
-Logger::Logger(const std::wstring& path) : path(path) {
+Logger::Logger(const std::wstring& path, Access access) : path(path) {
+    // Emptied, an existing file would keep its own rights: an owner-only log is a new file.
+    if (access == Access::ownerOnly && !createOwnerOnlyFile(path)) return;
     // Text mode: every line feed reaches the file as CR LF. The runtime library opens the
     // file shared for reading and writing, not for deletion.
     stream.open(path.c_str(), std::ios::out | std::ios::trunc);

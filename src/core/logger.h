@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "core/file_helpers.h"
+
 namespace TXLogger {
 
 // Starts each further line of a message, so that it stands under the message text of the
@@ -21,7 +23,9 @@ public:
     Logger();
     // Creates or empties the file, shared for reading and writing but not for deletion,
     // and writes the "Program started at " line. A file that does not open drops every line.
-    explicit Logger(const std::wstring& path);
+    // With Access::ownerOnly the file is made anew for this user only (one already there is
+    // deleted first), and every line is dropped when that cannot be done.
+    explicit Logger(const std::wstring& path, Access access = Access::inherited);
     ~Logger();
 
     Logger(const Logger&) = delete;

@@ -82,7 +82,11 @@ void BaseRuntime::startProgram(const TokenList& arguments) {
     }
     if (!info.userPluginArchive.empty())
         commandLine.addQuotedProperty(L"userplugins", env.appFolder + tamrix::tmpArchiveSubdir);
-    for (const std::wstring& argument : arguments) commandLine.args.push_back(argument);
+    // Each argument reaches the application whole. The launcher's own "-vm" value comes quoted
+    // already, and only it can start with a double quote: the launcher's splitting removes a
+    // token's opening quote.
+    for (const std::wstring& argument : arguments)
+        commandLine.args.push_back(argument.starts_with(L'"') ? argument : quoteArgumentWhenNeeded(argument));
     const std::wstring parameters = commandLine.join();
 
     const std::wstring program = runtimeRoot + applicationProgram;

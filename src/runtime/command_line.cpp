@@ -30,6 +30,11 @@ std::wstring quoteArgument(const std::wstring& value) {
     return quoted;
 }
 
+std::wstring quoteArgumentWhenNeeded(const std::wstring& value) {
+    if (!value.empty() && value.find_first_of(L" \t\"") == std::wstring::npos) return value;
+    return quoteArgument(value);
+}
+
 void CommandLine::addArgument(const std::wstring& key, const std::wstring& value) {
     args.push_back(key);
     args.push_back(quoteArgument(value));

@@ -22,3 +22,6 @@ public:
 // value in double quotes, so that the program's argument splitting gives back value itself:
 // backslashes before a quote or the closing quote are doubled, an inner quote is escaped.
 std::wstring quoteArgument(const std::wstring& value);
+// value as quoteArgument gives it when it is empty or holds a blank, a tab or a double quote
+// (it would not arrive as one argument otherwise); any other value unchanged.
+std::wstring quoteArgumentWhenNeeded(const std::wstring& value);

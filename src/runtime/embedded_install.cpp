@@ -11,7 +11,6 @@
 #include "core/logger.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
-#include "core/win_handles.h"
 #include "payload/archive_unpacker.h"
 #include "payload/payload_handler.h"
 #include "runtime/folder_lock.h"
@@ -94,11 +93,11 @@ void EmbeddedRuntime::installPrerequisites() {
                 out << "Could not lock " << toUtf8(folder) << ": " << toUtf8(reason);
             });
         }
-        {
-            tamrix::ScopeExit unlock([&] { releaseLockFile(folder); });
-            progress.show();
-            restartRequired = externalInstallers.runExternalInstallers();
-        }
+        progress.show();
+        restartRequired = externalInstallers.runExternalInstallers();
+        // Released only once the installer's work is done. A failure ends the run before this,
+        // and the lock, like the runtime folder's, lasts until the process ends.
+        releaseLockFile(folder);
         // Fails silently while another launcher's files are still in it.
         RemoveDirectoryW(folder.c_str());
     }

@@ -19,10 +19,32 @@ bool isFolder(const std::wstring& path) {
 
 bool heldByAnother(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
 
+// Sleeps while answering the thread's messages: the progress window, shown by the waiting
+// thread, must not turn "Not Responding" for as long as another launcher works.
+void waitAnsweringMessages(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // It belongs to the loop that runs after the wait; nothing more is answered here.
+                PostQuitMessage(static_cast<int>(message.wParam));
+                if (const ULONGLONG now = GetTickCount64(); now < end) Sleep(static_cast<DWORD>(end - now));
+                return;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    }
+}
+
 void waitOneSecond(ProgressProvider& progress) {
-    Sleep(100);
+    waitAnsweringMessages(100);
     progress.show();
-    Sleep(900);
+    waitAnsweringMessages(900);
 }
 
 }  // namespace

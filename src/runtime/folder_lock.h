@@ -1,5 +1,7 @@
 // The lock of a folder against other launcher processes: an exclusive, hidden "lockfile" in it,
-// held open while this process works there.
+// held open while this process works there. It is released only once that work has ended
+// normally; a run that ends otherwise keeps it until the process ends, so that no other
+// launcher enters a folder this one may still be changing.
 #pragma once
 
 #include <windows.h>

@@ -92,10 +92,11 @@ bool choosePlainEmbeddedFolder(SetupEnv& env, RuntimeInfo& info, bool ask, AskPa
 }
 
 // The licence of this runtime version, once per user; with windows off show returns at once.
+// A licence that could not be shown is not recorded: the next run asks again.
 void acceptLicence(SetupEnv& env, const RuntimeInfo& info, LicenseAgreementProvider& licence,
                    const std::wstring& licencePath) {
     if (isAgreementAccepted(info.runtimePrefsFolder, info.version)) return;
-    licence.show(env.instance, licencePath);
+    if (!licence.show(env.instance, licencePath)) return;
     if (!folderExists(info.runtimePrefsFolder)) createDirectories(info.runtimePrefsFolder);
     writeAgreementAccepted(info.runtimePrefsFolder, info.version, env.logger);
 }

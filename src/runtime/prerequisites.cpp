@@ -49,6 +49,9 @@ bool ExternalInstallerHandler::runExternalInstallers() {
 
     const std::wstring program = env.setupTempDir + L"\\" + tamrix::prerequisitesInstallerName;
     const std::wstring parameters = buildInstallerArguments();
+    // The path lies in a folder that other users may write to: what they left there would be
+    // taken for the installer's log, or written through by the elevated installer.
+    DeleteFileW(logFile.c_str());
     tamrix::UniqueHandle process;
     if (!startProgramWithShell(
             {.program = program, .parameters = parameters, .folder = info.runtimeRoot, .verb = L"runas"}, process) || !process)

@@ -36,20 +36,20 @@ constexpr wchar_t declineText[] = L"I do not accept the terms of the license agr
 
 }  // namespace
 
-void LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile) {
-    if (!enabled) return;
+bool LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile) {
+    if (!enabled) return true;
 
     // Not tested: without it the background fails, which is reported.
     HWND window =
         createMainWindow(instance, L"License Agreement", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 800, 640);
     if (!createControl(window, instance, background)) {
         showFailureBox(L"Failed Create background Window", failedWindowCaption);
-        return;
+        return false;
     }
     HWND text = createControlWithFont(window, instance, textArea, bodyFont());
     if (!text) {
         showFailureBox(L"Failed Create textarea Window", failedWindowCaption);
-        return;
+        return false;
     }
     SetWindowTextW(text, readTextLines(licenceFile).text.c_str());
 
@@ -66,4 +66,5 @@ void LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile)
     UpdateWindow(window);
     ShowWindow(window, SW_SHOW);
     runMessageLoop();
+    return true;
 }

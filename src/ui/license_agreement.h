@@ -12,9 +12,9 @@ public:
     constexpr LicenseAgreement() = default;
     ~LicenseAgreement() override = default;
 
-    // Returns after "Agree", at once when not enabled, or when the window could not be built.
-    // "Exit" and the close box end the process instead.
-    void show(HINSTANCE instance, const std::wstring& licenceFile) override;
+    // True after "Agree" and at once when not enabled; false when the window could not be
+    // built. "Exit" and the close box end the process instead.
+    bool show(HINSTANCE instance, const std::wstring& licenceFile) override;
 
     HWND agreeButton = nullptr;
     bool enabled = true;

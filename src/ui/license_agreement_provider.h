@@ -8,6 +8,7 @@
 class LicenseAgreementProvider {
 public:
     virtual ~LicenseAgreementProvider() = default;
-    // Returns when the user agreed; leaving the window ends the process.
-    virtual void show(HINSTANCE instance, const std::wstring& licenceFile) = 0;
+    // True when the acceptance is to be recorded: the user agreed, or windows are off. False
+    // when the licence could not be shown. Leaving the window ends the process.
+    virtual bool show(HINSTANCE instance, const std::wstring& licenceFile) = 0;
 };

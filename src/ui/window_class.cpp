@@ -103,6 +103,10 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     }
     case WM_CLOSE:
+        // Alt+F4 still closes a window without a close box. That one, the progress window, is
+        // left only by the driver once the worker is done: ended here, a run would report
+        // success in the middle of its install.
+        if ((GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU) == 0) return 0;
         endProcessByUser(window);
     case WM_COMMAND:
         onCommand(window, LOWORD(wParam));

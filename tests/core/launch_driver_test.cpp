@@ -25,6 +25,7 @@ TEST(LaunchDriver, ProgressWindowThatCannotBeMadeIsAReportedErrorWithExitCodeFou
     const std::wstring id = std::to_wstring(GetCurrentProcessId());
     const std::string log = testing_support::readBytes(tmp / (L"runtimesetup_" + id + L".log"));
     EXPECT_NE(log.find("EXIT FAILURE: Could not create the progress window."), std::string::npos) << log;
+    EXPECT_EQ(log.find("win32 error: "), std::string::npos) << "no system text read long after the failure: " << log;
     EXPECT_FALSE(testing_support::exists(tmp / (L"runtimesetup_" + id)));
     EXPECT_EQ(progressWindowHandle, nullptr);
 }

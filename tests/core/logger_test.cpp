@@ -3,6 +3,7 @@
 #include "core/text_conversion.h"
 
 #include "support/file_io.h"
+#include "support/folder_access.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,20 @@ TEST(Logger, ReopeningTruncates) {
     EXPECT_EQ(bytes.find("earlier"), std::string::npos);
     EXPECT_TRUE(std::regex_match(bytes, std::regex("Program started at [^\r\n]{24}\r\n" + timeStamp + "later launch\r\n")))
         << bytes;
+}
+
+TEST(Logger, OwnerOnlyReplacesAFileLeftAtItsPathByOneOnlyTheUserMayUse) {
+    TempDir dir;
+    const std::wstring path = dir / L"run.log";
+    testing_support::writeBytes(path, "left by someone else\r\n");
+    ASSERT_TRUE(testing_support::readDacl(path).present);
+    {
+        TXLogger::Logger log(path, Access::ownerOnly);
+        ASSERT_TRUE(log.isOpen());
+        log.writeLine("this run");
+    }
+    EXPECT_EQ(readBytes(path).find("someone else"), std::string::npos);
+    testing_support::expectOnlyTheOwnerLetIn(path);
 }
 
 TEST(Logger, OthersMayReadAndWriteButNotDeleteWhileOpen) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -41,14 +42,34 @@ private:
     std::exception_ptr failure;
 };
 
+// Calls a window of the main thread from its unpack step, as the progress updates do, and
+// ends the run with a thrown 0 before the steps that need a payload.
+class WindowCallingRuntime : public BaseRuntime {
+public:
+    explicit WindowCallingRuntime(HWND window) : BaseRuntime(SetupEnv{}, RuntimeInfo{}), window(window) {}
+
+    void unpackdata(PayloadHandler&) override {
+        Sleep(300);
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+        finished = true;
+    }
+    void checkRestartRequired() override { throw 0; }
+    void installPrerequisites() override {}
+    bool nothingToInstall() override { return false; }
+    bool noBridgewayProductsRequested() override { return true; }
+
+    HWND window;
+    std::atomic<bool> answered{false};
+    std::atomic<bool> finished{false};
+};
+
 // Runs the worker against a window of this thread and returns whether its final message came.
 bool runWorker(const std::shared_ptr<BaseRuntime>& runtime) {
     HWND window = CreateWindowExW(0, L"STATIC", L"worker test", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     progressWindowHandle = window;
     WorkerArguments arguments{runtime, nullptr, true};
-    HANDLE thread = CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr);
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
+    { const WorkerThread thread(arguments); }
     MSG message;
     const bool posted = PeekMessageW(&message, window, tamrix::workerDoneMessage, tamrix::workerDoneMessage, PM_REMOVE);
     DestroyWindow(window);
@@ -87,4 +108,25 @@ TEST(WorkerThread, AnExceptionThatIsNoExitCodeIsKeptAndNamedForTheReport) {
     EXPECT_EQ(describeException(workerException), L"Out of memory.");
     EXPECT_EQ(describeException(std::make_exception_ptr(std::runtime_error("disk on fire"))), L"disk on fire");
     EXPECT_EQ(describeException(std::make_exception_ptr(3.5)), L"Unknown exception.");
+}
+
+TEST(WorkerThread, LeavingItsScopeEarlyWaitsForTheWorkerAndAnswersItsWindowCalls) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"worker test", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    progressWindowHandle = window;
+    workerException = nullptr;
+    auto runtime = std::make_shared<WindowCallingRuntime>(window);
+    WorkerArguments arguments{runtime, nullptr, true};
+    try {
+        const WorkerThread thread(arguments);
+        ASSERT_TRUE(thread.started());
+        // The frame is left before any message loop ran.
+        throw 4;
+    } catch (int) {
+    }
+    EXPECT_TRUE(runtime->finished) << "the worker outlived the scope of its arguments";
+    EXPECT_TRUE(runtime->answered) << "the wait blocked the worker's call to the window";
+    DestroyWindow(window);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }

@@ -171,6 +171,25 @@ std::vector<testing_support::StandInRecord> Launcher::appRecords() const {
     return testing_support::readStandInRecords(appRecord);
 }
 
+HeldLock::HeldLock(const std::wstring& folder) {
+    CreateDirectoryW(folder.c_str(), nullptr);
+    handle = CreateFileW((folder + L"\\lockfile").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+}
+
+void HeldLock::release() {
+    if (held()) CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+}
+
+bool stillRunning(DWORD pid, DWORD forMs) {
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return false;
+    const bool running = WaitForSingleObject(process, forMs) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 namespace {
 
 BOOL CALLBACK collectChild(HWND window, LPARAM parameter) {

@@ -99,6 +99,23 @@ private:
 // The folder after " to " in the log's "Extracting data payload from " line; empty when none.
 std::wstring setupFolderNamedIn(const std::wstring& logPath);
 
+// Holds a folder's lock as another launcher would: the exclusive open "lockfile" in it.
+class HeldLock {
+public:
+    explicit HeldLock(const std::wstring& folder);
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool held() const { return handle != INVALID_HANDLE_VALUE; }
+    void release();
+
+private:
+    HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+// True when the process is still running after waiting forMs for its end.
+bool stillRunning(DWORD processId, DWORD forMs);
+
 using testing_support::processWindows;
 HWND waitForProcessWindow(DWORD processId, const std::wstring& title, DWORD timeoutMs = 30000);
 // A descendant whose text is exactly the given one, or null.

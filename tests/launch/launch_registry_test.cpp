@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "core/file_helpers.h"
+#include "core/string_helpers.h"
 #include "launch_fixture.h"
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"
@@ -60,6 +62,20 @@ private:
     DWORD release_ = 0;
     bool had_ = false;
 };
+
+// A launch whose runtime lacks .NET, so that the prerequisites installer runs and ends with
+// exitCode (unset: 0).
+struct PrerequisitesLaunch {
+    PrerequisitesLaunch(const std::string& version, const wchar_t* exitCode)
+        : launcher(version), exitCode(L"TAMRIX_PREREQ_EXIT", exitCode) {
+        launcher.writePayload(launcher.standardPayload());
+    }
+    Launcher launcher;
+    DotNetMissing missing;
+    testing_support::ScopedEnvironmentVariable exitCode;
+};
+
+std::wstring prerequisitesFolder() { return withTrailingSeparator(tempPath()) + L"Runtime_Library_Installer"; }
 
 }  // namespace
 
@@ -145,10 +161,8 @@ TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFold
 }
 
 TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApplication) {
-    Launcher launcher("7.4.1.2-restart-notice");
-    launcher.writePayload(launcher.standardPayload());
-    const DotNetMissing missing;
-    const testing_support::ScopedEnvironmentVariable exitCode(L"TAMRIX_PREREQ_EXIT", L"29087");
+    PrerequisitesLaunch prerequisites("7.4.1.2-restart-notice", L"29087");
+    Launcher& launcher = prerequisites.launcher;
 
     const LaunchResult started = launcher.start({L"-terrorGui", L"off"});
     testing_support::MessageBoxWatcher boxes(started.processId);
@@ -164,5 +178,50 @@ TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApp
     EXPECT_FALSE(testing_support::exists(setup + L"\\runtimelog.log"));
     EXPECT_TRUE(launcher.appRecords().empty());
     testing_support::removeTree(setup);
+    DeleteFileW(launcher.logFile(result.processId).c_str());
+}
+
+TEST(LaunchRegistry, AltF4OnTheProgressWindowDuringTheInstallStepsIsIgnored) {
+    PrerequisitesLaunch prerequisites("7.4.1.3-alt-f4", nullptr);
+    Launcher& launcher = prerequisites.launcher;
+    // The worker, once the runtime is unpacked, waits here with the progress window shown.
+    HeldLock other(prerequisitesFolder());
+    ASSERT_TRUE(other.held());
+
+    const LaunchResult started = launcher.start({L"-terrorGui", L"off"});
+    ASSERT_TRUE(testing_support::waitUntil(
+        [&] { return testing_support::exists(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"); }, 30000));
+    HWND progress = waitForProcessWindow(started.processId, L"Initializing Application");
+    ASSERT_NE(progress, nullptr);
+    testing_support::pressAltF4(progress);
+    PostMessageW(progress, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(stillRunning(started.processId, 1500)) << "closing ended the run in the middle of its install";
+    EXPECT_TRUE(IsWindowVisible(progress));
+
+    other.release();
+    const LaunchResult result = launcher.wait();
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(testing_support::readStandInRecords(launcher.prereqRecord).size(), 1u);
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u)
+        << "0 only after the application started";
+}
+
+TEST(LaunchRegistry, AFailedRunKeepsBothItsLocksUntilItEnds) {
+    PrerequisitesLaunch prerequisites("7.4.1.4-failed-prerequisites", L"1");
+    Launcher& launcher = prerequisites.launcher;
+
+    const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
+    EXPECT_EQ(result.exitCode, 4u);
+    EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "EXIT FAILURE: Error in external installer."));
+    // Neither lock was given up on the failure path: both files stay, and block nobody now.
+    for (const std::wstring& folder : {launcher.runtimeRoot(), prerequisitesFolder()}) {
+        SCOPED_TRACE(narrow(folder));
+        const std::wstring lockFile = folder + L"\\lockfile";
+        EXPECT_TRUE(testing_support::exists(lockFile));
+        HeldLock again(folder);
+        EXPECT_TRUE(again.held());
+    }
+    DeleteFileW((prerequisitesFolder() + L"\\lockfile").c_str());
+    RemoveDirectoryW(prerequisitesFolder().c_str());
     DeleteFileW(launcher.logFile(result.processId).c_str());
 }

@@ -6,7 +6,9 @@
 
 #include <thread>
 
+#include "core/file_helpers.h"
 #include "launch_fixture.h"
+#include "support/folder_access.h"
 #include "support/file_io.h"
 #include "support/stand_in_records.h"
 #include "support/window_driver.h"
@@ -134,6 +136,30 @@ TEST(LaunchRun, TmpdirMakesTheSetupFolderTheApplicationFolder) {
               (std::vector<std::wstring>{L"-tmpdir", tmp, L"-prefsdir", launcher.prefs}));
 }
 
+TEST(LaunchRun, ArgumentsWithBlanksOrEmptyReachTheApplicationWhole) {
+    Launcher launcher("7.2.0.2-blanks");
+    launcher.writePayload(launcher.standardPayload());
+    launcher.prefs = launcher.dir / L"some user\\prefs";
+    CreateDirectoryW((launcher.dir / L"some user").c_str(), nullptr);
+    writeAppFolderPrefs(launcher.prefs, launcher.apps);
+
+    // Quoted as a person types them; the launcher's own splitting knows no escapes, so the
+    // last one ends in a backslash.
+    const LaunchResult result = launcher.start(offPlus({L"-prefsdir", L"\"" + launcher.prefs + L"\"", L"\"a b\"",
+                                                        L"\"\"", L"\"C:\\some dir\\\"", L"-vm", L"vmopt"}),
+                                               false);
+    ASSERT_TRUE(result.started);
+    ASSERT_EQ(launcher.wait().exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    const auto& args = records[0].args;
+    ASSERT_GE(args.size(), 7u);
+    EXPECT_EQ(std::vector<std::wstring>(args.end() - 7, args.end()),
+              (std::vector<std::wstring>{L"a b", L"", L"C:\\some dir\\", L"-prefsdir", launcher.prefs, L"-vm", L"vmopt"}));
+    EXPECT_EQ(args.at(1).rfind(launcher.apps + L"\\applicationfolder_", 0), 0u)
+        << "the preferences were read from the folder with a blank";
+}
+
 TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourAndCreatesNothing) {
     Launcher launcher("7.2.0.3-no-setup");
     launcher.writePayload(launcher.standardPayload());
@@ -141,6 +167,35 @@ TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourAndCreatesNothing) {
     EXPECT_EQ(result.exitCode, 4u);
     EXPECT_FALSE(testing_support::exists(launcher.runtimeRoot()));
     EXPECT_TRUE(launcher.appRecords().empty());
+}
+
+TEST(LaunchRun, SetupFolderAndLogInTheSharedTempFolderLetInOnlyTheUser) {
+    Launcher launcher("7.2.0.3-shared-temp");
+    launcher.writePayload(launcher.standardPayload());
+    // Without an application-folder setting the setup folder is the application folder and stays.
+    DeleteFileW((launcher.prefs + L"\\tamrix.prefs").c_str());
+    // A temporary folder that is not pure ASCII sends both below the drive's "\temp\", which
+    // every user may write to.
+    const testing_support::ScopedEnvironmentVariable tmp(L"TMP", L"C:\\users\\T\u00e9mp");
+    const testing_support::ScopedEnvironmentVariable temp(L"TEMP", L"C:\\users\\T\u00e9mp");
+    ASSERT_EQ(safeTempPath(), L"C:\\temp\\");
+
+    ASSERT_EQ(launcher.run(offPlus({})).exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    const std::wstring model = records[0].args.at(1);
+    const std::wstring setup = model.substr(0, model.rfind(L'\\'));
+    EXPECT_EQ(setup.rfind(L"C:\\temp\\\\runtimesetup_", 0), 0u) << narrow(setup);
+    testing_support::expectOnlyTheOwnerLetIn(setup);
+    testing_support::removeTree(setup);
+
+    // A failed run keeps its log.
+    launcher.writePayload(without(launcher.standardPayload(), "version.info"));
+    const LaunchResult failed = launcher.run(offPlus({}));
+    EXPECT_EQ(failed.exitCode, 4u);
+    ASSERT_TRUE(isFile(launcher.logFile(failed.processId)));
+    testing_support::expectOnlyTheOwnerLetIn(launcher.logFile(failed.processId));
+    DeleteFileW(launcher.logFile(failed.processId).c_str());
 }
 
 TEST(LaunchRun, ReportedFailureRemovesTheSetupFolderAndKeepsTheLog) {
@@ -270,20 +325,55 @@ TEST(LaunchRun, TwoLaunchersOfOneRuntimeUnpackItOnceOneWaitingOnTheLock) {
     // Both start while the root is held, so both must wait for it; once it is free the
     // first to take it unpacks, and the other waits for that one.
     const std::wstring root = a.runtimeRoot();
-    CreateDirectoryW(root.c_str(), nullptr);
-    HANDLE held = CreateFileW((root + L"\\lockfile").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HeldLock held(root);
+    ASSERT_TRUE(held.held());
     const LaunchResult startA = a.start(offPlus({}));
     const LaunchResult startB = b.start(offPlus({}));
     ASSERT_TRUE(startA.started && startB.started);
     EXPECT_TRUE(testing_support::waitUntil([&] { return !processWindows(startA.processId).empty(); }, 30000))
         << "a waiting launcher shows its progress window";
     EXPECT_TRUE(testing_support::waitUntil([&] { return !processWindows(startB.processId).empty(); }, 30000));
-    CloseHandle(held);
+    held.release();
 
     EXPECT_EQ(a.wait().exitCode, 0u);
     EXPECT_EQ(b.wait().exitCode, 0u);
     EXPECT_EQ(readText(root + L"\\uninstall\\isl\\isl.dat"), "core\r\nextras\r\n");
     EXPECT_EQ(testing_support::waitForStandInRecords(a.appRecord, 2).size(), 2u);
+}
+
+TEST(LaunchRun, ALauncherWaitingForTheLockKeepsAnsweringItsWindow) {
+    Launcher launcher("7.2.0.9-answering");
+    launcher.writePayload(launcher.standardPayload());
+    HeldLock other(launcher.runtimeRoot());
+    ASSERT_TRUE(other.held());
+
+    const LaunchResult started = launcher.start(offPlus({}));
+    // Found without asking it anything: its only window, the progress window.
+    HWND progress = nullptr;
+    ASSERT_TRUE(testing_support::waitUntil([&] {
+        const std::vector<HWND> windows = processWindows(started.processId);
+        if (!windows.empty()) progress = windows.front();
+        return progress != nullptr;
+    }, 30000));
+    // Windows calls a window hung after five seconds without an answer; Alt+F4 in the
+    // meantime must not end the run either.
+    testing_support::pressAltF4(progress);
+    const ULONGLONG end = GetTickCount64() + 7000;
+    int calls = 0, answered = 0, hung = 0;
+    while (GetTickCount64() < end) {
+        DWORD_PTR result = 0;
+        ++calls;
+        if (SendMessageTimeoutW(progress, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &result) != 0) ++answered;
+        if (IsHungAppWindow(progress)) ++hung;
+        Sleep(500);
+    }
+    EXPECT_EQ(answered, calls);
+    EXPECT_EQ(hung, 0);
+    EXPECT_EQ(testing_support::windowText(progress), L"Initializing Application");
+    EXPECT_TRUE(stillRunning(started.processId, 0));
+    EXPECT_TRUE(launcher.appRecords().empty()) << "the lock is still held";
+
+    other.release();
+    EXPECT_EQ(launcher.wait().exitCode, 0u);
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
 }

@@ -156,21 +156,24 @@ TEST_F(ApplicationStartTest, CommandLineTokenByToken) {
     run.info.locale = L"de";
     run.info.userPluginArchive = L"plugins.zip";
     EmbeddedRuntime runtime(run.env, run.info);
-    const TokenList arguments = {L"-exactversion", L"two words", L"-runtimepath", L"C:\\x y", L"-vm", L"\"C:\\jre\""};
+    const TokenList arguments = {L"-exactversion", L"two words", L"-runtimepath", L"C:\\x y\\", L"",
+                                 L"say \"hi\"", L"C:\\plain\\", L"-vm", L"\"C:\\jre\""};
     const StandInRecord started = startAndWait(runtime, arguments);
 
     const std::wstring model = run.env.appFolder + L"\\model.zqm";
     const std::wstring plugins = run.env.appFolder + L"\\tmp_archvie";
-    const std::vector<std::wstring> tokens = {
-        L"-run", L"\"" + model + L"\"", L"-Dtx.runtimeexec=\"" + thisProgramPath() + L"\"", L"-Dtx.runtimemode=on",
-        L"-Dtx.runtimelocale=de", L"-Dtx.userplugins=\"" + plugins + L"\"",
-        // Pass-through arguments are not quoted: a blank splits them.
-        L"-exactversion", L"two", L"words", L"-runtimepath", L"C:\\x", L"y", L"-vm", L"\"C:\\jre\""};
-    EXPECT_EQ(splitAtBlanks(started.parameters), tokens);
+    // Arguments that would not arrive whole are quoted; the others and the quoted "-vm" value
+    // go as they are.
+    const std::wstring expected = L"-run \"" + model + L"\" -Dtx.runtimeexec=\"" + thisProgramPath() +
+                                  L"\" -Dtx.runtimemode=on -Dtx.runtimelocale=de -Dtx.userplugins=\"" + plugins +
+                                  L"\" -exactversion \"two words\" -runtimepath \"C:\\x y\\\\\" \"\" "
+                                  L"\"say \\\"hi\\\"\" C:\\plain\\ -vm \"C:\\jre\"";
+    EXPECT_EQ(started.parameters, expected);
     EXPECT_EQ(started.args,
               (std::vector<std::wstring>{L"-run", model, L"-Dtx.runtimeexec=" + thisProgramPath(), L"-Dtx.runtimemode=on",
                                          L"-Dtx.runtimelocale=de", L"-Dtx.userplugins=" + plugins, L"-exactversion",
-                                         L"two", L"words", L"-runtimepath", L"C:\\x", L"y", L"-vm", L"C:\\jre"}));
+                                         L"two words", L"-runtimepath", L"C:\\x y\\", L"", L"say \"hi\"",
+                                         L"C:\\plain\\", L"-vm", L"C:\\jre"}));
     EXPECT_EQ(started.folder, currentFolder()) << "the launcher's current folder is inherited";
     EXPECT_TRUE(run.logHas("Starting subprocess in tamrixapplication.exe."));
     EXPECT_TRUE(run.logHas("Started subprocess tamrixapplication.exe."));

@@ -87,6 +87,28 @@ TEST(CommandLine, EdgeCases) {
     }
 }
 
+TEST(CommandLine, OnlyArgumentsThatWouldNotArriveWholeAreQuoted) {
+    struct Case {
+        std::wstring value;
+        std::wstring written;
+    };
+    const Case cases[] = {
+        {L"plain", L"plain"},
+        {L"C:\\folder\\", L"C:\\folder\\"},
+        {L"-Dtx.a=b", L"-Dtx.a=b"},
+        {L"", L"\"\""},
+        {L"a b", L"\"a b\""},
+        {L"tab\there", L"\"tab\there\""},
+        {L"C:\\some dir\\", L"\"C:\\some dir\\\\\""},
+        {L"say\"hi", L"\"say\\\"hi\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quoteArgumentWhenNeeded(c.value), c.written) << testing::PrintToString(c.value);
+        EXPECT_EQ(splitAsProgram(quoteArgumentWhenNeeded(c.value) + L" next"), (std::vector<std::wstring>{c.value, L"next"}))
+            << testing::PrintToString(c.value);
+    }
+}
+
 TEST(CommandLine, TheSeparatorStandsOnlyBetweenArguments) {
     CommandLine commandLine;
     commandLine.args = {L"a"};

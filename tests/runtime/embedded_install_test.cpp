@@ -11,6 +11,7 @@
 #include "core/file_helpers.h"
 #include "core/text_conversion.h"
 #include "payload/payload_handler.h"
+#include "runtime/folder_lock.h"
 #include "runtime/prerequisites.h"
 #include "runtime/runtime_family.h"
 #include "support/file_io.h"
@@ -324,7 +325,7 @@ TEST_F(EmbeddedInstallTest, RestartCodeShowsTheNoticeAndEndsWithZero) {
     EXPECT_FALSE(progressVisible) << "the progress window is hidden before the notice";
 }
 
-TEST_F(EmbeddedInstallTest, FailingInstallerEndsTheRunWithoutCadDat) {
+TEST_F(EmbeddedInstallTest, FailingInstallerEndsTheRunWithoutCadDatAndKeepsItsFolderLocked) {
     ScopedEnvironmentVariable exitCode(protocol::prereqExitVariable, L"1");
     CadEmbeddedRuntime runtime(run.env, run.info);
     try {
@@ -335,6 +336,15 @@ TEST_F(EmbeddedInstallTest, FailingInstallerEndsTheRunWithoutCadDat) {
     }
     EXPECT_EQ(installerRuns().size(), 1u);
     EXPECT_FALSE(exists(cadDat()));
+    // Held until the process ends, as the runtime folder's lock is after a failure.
+    EXPECT_EQ(openLockFiles.count(prerequisitesFolder()), 1u);
+    const HANDLE other = CreateFileW((prerequisitesFolder() + L"\\lockfile").c_str(), GENERIC_READ, 0, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    releaseLockFile(prerequisitesFolder());
+    RemoveDirectoryW(prerequisitesFolder().c_str());
 }
 
 TEST_F(EmbeddedInstallTest, RestartAnsweredOnTheMainThreadIsNotAskedOnTheWorker) {

@@ -85,6 +85,16 @@ TEST_F(PrerequisitesInstallerTest, CommandLineNamesWhatIsMissing) {
     EXPECT_TRUE(run.logHas("Started subprocess in Installer utility " + toUtf8(expectedParameters(true, true))));
 }
 
+TEST_F(PrerequisitesInstallerTest, AFileLeftAtTheLogPathIsGoneBeforeTheInstallerStarts) {
+    writeBytes(handler.logFile, "left by someone else\n");
+    handler.installDotNet = true;
+    EXPECT_FALSE(handler.runExternalInstallers());
+    const auto records = readStandInRecords(record);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].args.at(3), handler.logFile) << "the path stays";
+    EXPECT_EQ(records[0].logFile, L"absent");
+}
+
 TEST_F(PrerequisitesInstallerTest, RestartCodeCopiesTheLogAndAsksForRestart) {
     ScopedEnvironmentVariable exitCode(protocol::prereqExitVariable, L"29087");
     // CR LF and LF line ends, an empty line, and a last line without a line end.

@@ -62,7 +62,7 @@ static std::wstring programName() {
     return self.substr(self.find_last_of(L"\\/") + 1);
 }
 
-bool appendRecord(const std::wstring& path, unsigned long long startedAt) {
+bool appendRecord(const std::wstring& path, unsigned long long startedAt, const std::string& extraLines) {
     const std::wstring commandLine = GetCommandLineW();
     std::string text;
     text += "program " + toUtf8(programName()) + "\r\n";
@@ -75,6 +75,7 @@ bool appendRecord(const std::wstring& path, unsigned long long startedAt) {
         for (int i = 1; i < argc; ++i) text += "arg " + toUtf8(argv[i]) + "\r\n";
         LocalFree(argv);
     }
+    text += extraLines;
     text += "end\r\n";
 
     const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -10,7 +10,8 @@ namespace stand_in {
 std::wstring recordPath(const wchar_t* variable, const std::wstring& fallbackName);
 
 // Writes the whole record with one append, so that concurrent stand-ins never interleave.
-bool appendRecord(const std::wstring& path, unsigned long long startedAt);
+// extraLines (each ending in CR LF) stand before its "end".
+bool appendRecord(const std::wstring& path, unsigned long long startedAt, const std::string& extraLines = {});
 
 // The running program's command line split as the C runtime would, without its own token.
 std::wstring parametersOf(const std::wstring& commandLine);

@@ -47,11 +47,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const unsigned long long started = stand_in::preciseNow();
     // It runs from the launcher's setup folder, which a record left there would keep alive.
     const std::wstring record = stand_in::recordPath(prereqRecordVariable, L"");
-    if (!record.empty()) stand_in::appendRecord(record, started);
+    const std::wstring logPath = logPathArgument();
+    const bool logFound = !logPath.empty() && GetFileAttributesW(logPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!record.empty()) stand_in::appendRecord(record, started, logFound ? "logfile found\r\n" : "logfile absent\r\n");
 
     std::wstring logText;
     const std::string log = readVariable(prereqLogVariable, logText) ? stand_in::toUtf8(logText) : defaultPrereqLog;
-    const std::wstring logPath = logPathArgument();
     if (!logPath.empty()) writeLog(logPath, log);
 
     std::wstring exitText;

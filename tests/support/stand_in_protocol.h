@@ -9,6 +9,8 @@
 //   folder <working folder>
 //   started <GetSystemTimePreciseAsFileTime, 100 ns units, decimal>
 //   arg <one line per argument as CommandLineToArgvW splits it, the program's own excluded>
+//   logfile found|absent   (Runtime_Library_Installer.exe only: a file at the "-log" path
+//                          when it started)
 //   end
 #pragma once
 

@@ -43,6 +43,8 @@ std::vector<StandInRecord> readStandInRecords(const std::wstring& path) {
             current.started = std::stoull(value);
         } else if (takeField(line, "arg", value)) {
             current.args.push_back(value);
+        } else if (takeField(line, "logfile", value)) {
+            current.logFile = value;
         }
     }
     return records;

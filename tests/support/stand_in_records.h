@@ -13,6 +13,7 @@ struct StandInRecord {
     std::wstring folder;
     unsigned long long started = 0;
     std::vector<std::wstring> args;
+    std::wstring logFile;  // "found" or "absent"; empty for the stand-ins that do not tell
 };
 
 // The complete records of the file, in the order they were written; none when it is missing.

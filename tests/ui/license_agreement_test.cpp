@@ -34,14 +34,15 @@ protected:
     static void SetUpTestSuite() { ensureWindowClass(); }
     void SetUp() override { licenseAgreement.enabled = true; }
 
-    // Shows the licence file while steps run; returns when Agree (or the driver) ends it.
-    void showWith(const std::wstring& file, std::function<void(HWND window)> steps) {
+    // Shows the licence file while steps run; returns show's result once Agree (or the driver)
+    // ends it.
+    bool showWith(const std::wstring& file, std::function<void(HWND window)> steps) {
         QuestionDriver driver([&](DWORD mainThread) {
             HWND window = waitForWindow(mainThread, title);
             ASSERT_NE(window, nullptr);
             steps(window);
         });
-        licenseAgreement.show(GetModuleHandleW(nullptr), file);
+        return licenseAgreement.show(GetModuleHandleW(nullptr), file);
     }
 
     TempDir dir;
@@ -111,7 +112,7 @@ TEST_F(LicenseAgreementTest, AgreeFollowsTheRadioButtonsAndReturns) {
     writeBytes(dir / L"licence.txt", "Terms\n");
     std::vector<bool> agreeEnabled;
     bool closed = false;
-    showWith(dir / L"licence.txt", [&](HWND window) {
+    const bool recorded = showWith(dir / L"licence.txt", [&](HWND window) {
         HWND accept = GetDlgItem(window, controlid::acceptRadioId);
         HWND decline = GetDlgItem(window, controlid::declineRadioId);
         HWND agree = GetDlgItem(window, controlid::agreeButtonId);
@@ -134,12 +135,13 @@ TEST_F(LicenseAgreementTest, AgreeFollowsTheRadioButtonsAndReturns) {
     });
     EXPECT_EQ(agreeEnabled, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(closed) << "Agree destroys the window and show returns";
+    EXPECT_TRUE(recorded);
 }
 
 TEST_F(LicenseAgreementTest, DisabledShowsNothing) {
     licenseAgreement.enabled = false;
     const std::size_t before = threadWindows(GetCurrentThreadId()).size();
-    licenseAgreement.show(GetModuleHandleW(nullptr), dir / L"licence.txt");
+    EXPECT_TRUE(licenseAgreement.show(GetModuleHandleW(nullptr), dir / L"licence.txt")) << "recorded at once";
     EXPECT_EQ(threadWindows(GetCurrentThreadId()).size(), before);
 }
 
@@ -174,10 +176,12 @@ TEST_F(LicenseAgreementTest, EachControlThatCannotBeMadeShowsItsBox) {
             stillOpenAfterRadios = IsWindowVisible(window) != FALSE;
             endQuestionLoop(window);
         });
+        bool recorded = false;
         {
             CreationFailure failure(row.nth);
-            licenseAgreement.show(GetModuleHandleW(nullptr), dir / L"licence.txt");
+            recorded = licenseAgreement.show(GetModuleHandleW(nullptr), dir / L"licence.txt");
         }
+        EXPECT_EQ(recorded, !row.buildStops) << "a licence that was not shown is not to be recorded";
         const BoxSeen box = watcher.result();
         EXPECT_TRUE(box.shown);
         EXPECT_EQ(box.text, row.text);

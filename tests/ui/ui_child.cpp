@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "core/constants.h"
 #include "core/instance_handle.h"
 #include "support/window_driver.h"
 #include "ui/ask_path_dialog.h"
@@ -21,7 +22,7 @@ using namespace testing_support;
 
 namespace {
 
-// Returned when the window call came back, which none of these ends should allow.
+// Returned when the window call came back, which only the progress window's end should allow.
 constexpr int returnedToCaller = 3;
 
 // Its destructor runs only on the run-time's normal exit path.
@@ -70,9 +71,19 @@ int wmain(int argc, wchar_t** argv) {
         });
         licenseAgreement.show(instanceHandle, L"C:\\no licence here.txt");
     } else if (mode == L"progress-close") {
+        // Closing is ignored; the loop ends when the worker's final message destroys the window.
         ProgressWindow progress(L"Demo");
-        PostMessageW(progress.window, WM_CLOSE, 0, 0);
-        runMessageLoop();
+        progress.show();
+        person(L"Initializing Application", [](HWND w) {
+            PostMessageW(w, WM_CLOSE, 0, 0);
+            pressAltF4(w);
+            closeBox(w);
+            Sleep(500);
+            PostMessageW(w, tamrix::workerDoneMessage, 0, 0);
+        });
+        runMessageLoop([](const MSG& message) {
+            if (message.message == tamrix::workerDoneMessage) DestroyWindow(message.hwnd);
+        });
     } else if (mode == L"help-close") {
         person(L"Help", closeBox);
         showHelp(instanceHandle, argc > 3 ? argv[3] : L"");
