@@ -94,6 +94,12 @@ void Launcher::writePayload(const std::vector<TarEntry>& entries) const {
     testing_support::writeBytes(dir / L"launch.dat", testing_support::makeTarStream(entries));
 }
 
+void Launcher::acceptLicence() const {
+    CreateDirectoryW(prefs.c_str(), nullptr);
+    CreateDirectoryW((prefs + L"\\runtime").c_str(), nullptr);
+    testing_support::writeBytes(prefs + L"\\runtime\\accept.dat", info.version + "\r\n");
+}
+
 LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool withPrefsdir) {
     SetEnvironmentVariableW(L"TAMRIX_APP_RECORD", appRecord.c_str());
     SetEnvironmentVariableW(L"TAMRIX_PREREQ_RECORD", prereqRecord.c_str());

@@ -65,6 +65,8 @@ public:
     // application's files.
     std::vector<testing_support::TarEntry> standardPayload() const;
     void writePayload(const std::vector<testing_support::TarEntry>& entries) const;
+    // Records this version's licence as accepted, so that a run with windows on does not ask.
+    void acceptLicence() const;
 
     // Starts the launcher with "-prefsdir" and the arguments; onStarted runs while it runs.
     LaunchResult start(const std::vector<std::wstring>& arguments, bool withPrefsdir = true);
