@@ -10,7 +10,12 @@
 
 #include "core/constants.h"
 #include "core/launch_driver.h"
+#include "payload/payload_handler.h"
 #include "runtime/runtime_family.h"
+#include "support/file_io.h"
+#include "support/reported_error.h"
+#include "support/tar_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -42,10 +47,16 @@ private:
 };
 
 // Runs the worker against a window of this thread and returns whether its final message came.
+// The steps take the payload by reference, so the worker gets a real one (an empty stream).
 bool runWorker(const std::shared_ptr<BaseRuntime>& runtime) {
+    testing_support::TempDir dir;
+    std::wstring path = dir / L"launcher.exe";
+    testing_support::writeBytes(path, testing_support::launcherWithPayload("MZ", 0, testing_support::tarEnd()));
+    testing_support::ThrowingErrorProvider errors;
+    PayloadHandler payload(path, errors);
     HWND window = CreateWindowExW(0, L"STATIC", L"worker test", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     progressWindowHandle = window;
-    WorkerArguments arguments{runtime, nullptr, true};
+    WorkerArguments arguments{runtime, &payload, true};
     HANDLE thread = CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
