@@ -35,22 +35,23 @@ _wine_prefix_make() {
     _wine_prefix_remove "$prefix"
   fi
   _wine_prefix_remove "$new"
-  # Off any display of the caller's: wineboot may show a window while it works.
   log "creating the Wine prefix $prefix"
   _wine_prefix_creating=$new
   at_exit _wine_prefix_abandon
   : >"$output"
+  # Off any display of the caller's: wineboot may show a window while it works.
   run_step --log "$output" env -u DISPLAY WINEPREFIX="$new" wineboot -i \
     || _wine_prefix_failed "wineboot ended with exit code $?" "$output"
   # A crash (an unhandled exception, such as the trap of a failed check) ends the program at
   # once with the exception's code: Wine prints its one line ("wine: Unhandled ... starting
   # debugger...") and finds no debugger to start. The default, winedbg --auto, prints pages of
   # registers, modules and threads, and can take long enough to hit a test's time-out.
-  local aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
-  run_step --log "$output" env -u DISPLAY WINEPREFIX="$new" wine reg add "$aedebug" /v Debugger /t REG_SZ /d "" /f \
-    || _wine_prefix_failed "the crash settings could not be written (wine reg, exit code $?)" "$output"
-  run_step --log "$output" env -u DISPLAY WINEPREFIX="$new" wine reg add "$aedebug" /v Auto /t REG_SZ /d 1 /f \
-    || _wine_prefix_failed "the crash settings could not be written (wine reg, exit code $?)" "$output"
+  local aedebug='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' setting
+  for setting in "Debugger=" "Auto=1"; do
+    run_step --log "$output" env -u DISPLAY WINEPREFIX="$new" \
+      wine reg add "$aedebug" /v "${setting%%=*}" /t REG_SZ /d "${setting#*=}" /f \
+      || _wine_prefix_failed "the crash setting $setting could not be written (wine reg, exit code $?)" "$output"
+  done
   # The server writes the registry files when it ends.
   run_step --log "$output" env WINEPREFIX="$new" wineserver -w || true
   [ -f "$new/system.reg" ] && [ -f "$new/drive_c/windows/system32/kernel32.dll" ] \
