@@ -21,6 +21,12 @@ unset LANGUAGE
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 die() { log "error: $*"; exit 1; }
+# die_showing FILE MESSAGE: dies with the message and the end of the output in FILE.
+die_showing() {
+  log "error: $2; the output ($1):"
+  tail -n 15 "$1" >&2
+  exit 1
+}
 
 # Commands to run when the script ends, normally or on a signal (at_exit CMD...).
 _tamrix_at_exit=()

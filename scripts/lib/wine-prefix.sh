@@ -41,7 +41,7 @@ _wine_prefix_make() {
   : >"$output"
   # Off any display of the caller's: wineboot may show a window while it works.
   run_step --log "$output" env -u DISPLAY WINEPREFIX="$new" wineboot -i \
-    || _wine_prefix_failed "wineboot ended with exit code $?" "$output"
+    || die_showing "$output" "cannot create the Wine prefix: wineboot ended with exit code $?"
   # A crash (an unhandled exception, such as the trap of a failed check) ends the program at
   # once with the exception's code: Wine prints its one line ("wine: Unhandled ... starting
   # debugger...") and finds no debugger to start. The default, winedbg --auto, prints pages of
@@ -50,16 +50,16 @@ _wine_prefix_make() {
   for setting in "Debugger=" "Auto=1"; do
     run_step --log "$output" env -u DISPLAY WINEPREFIX="$new" \
       wine reg add "$aedebug" /v "${setting%%=*}" /t REG_SZ /d "${setting#*=}" /f \
-      || _wine_prefix_failed "the crash setting $setting could not be written (wine reg, exit code $?)" "$output"
+      || die_showing "$output" "cannot create the Wine prefix: the crash setting $setting could not be written (wine reg, exit code $?)"
   done
   # The server writes the registry files when it ends.
   run_step --log "$output" env WINEPREFIX="$new" wineserver -w || true
   [ -f "$new/system.reg" ] && [ -f "$new/drive_c/windows/system32/kernel32.dll" ] \
-    || _wine_prefix_failed "wineboot left no system.reg or no kernel32.dll in $new" "$output"
+    || die_showing "$output" "cannot create the Wine prefix: wineboot left no system.reg or no kernel32.dll in $new"
   grep -q '^"Debugger"=""' "$new/system.reg" \
-    || _wine_prefix_failed "the crash settings are not in $new/system.reg" "$output"
+    || die_showing "$output" "cannot create the Wine prefix: the crash settings are not in $new/system.reg"
   printf '%s\n' "$WINE_PREFIX_VERSION" >"$new/$WINE_PREFIX_MARKER"
-  mv "$new" "$prefix" || _wine_prefix_failed "cannot rename $new to $prefix" "$output"
+  mv "$new" "$prefix" || die_showing "$output" "cannot create the Wine prefix: cannot rename $new to $prefix"
   _wine_prefix_creating=
 }
 
@@ -75,12 +75,6 @@ _wine_prefix_abandon() {
   [ -n "$_wine_prefix_creating" ] || return 0
   _wine_prefix_remove "$_wine_prefix_creating"
   _wine_prefix_creating=
-}
-
-_wine_prefix_failed() {
-  log "error: cannot create the Wine prefix: $1; Wine's output ($2):"
-  tail -n 15 "$2" >&2
-  exit 1
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then

@@ -27,7 +27,7 @@ wine_session_start() {
     WINE_SESSION_XVFB_PID=$!
     if ! read -r -t 20 num <"$fifo"; then
       rm -f "$fifo"
-      _wine_session_failed "Xvfb did not start" "$TAMRIX_BUILD/xvfb.log"
+      die_showing "$TAMRIX_BUILD/xvfb.log" "Xvfb did not start"
     fi
     rm -f "$fifo"
     export DISPLAY=":$num"
@@ -44,7 +44,7 @@ wine_session_start() {
   # Without a persistent server every program start pays for a new one. Its output goes to a
   # file: a shell reading a pipe from it would wait for the server's end.
   wineserver -p >>"$output" 2>&1 </dev/null \
-    || _wine_session_failed "the wineserver for $WINEPREFIX did not start (exit code $?)" "$output"
+    || die_showing "$output" "the wineserver for $WINEPREFIX did not start (exit code $?)"
   # Wine's desktop process (explorer.exe) closes a few seconds after its last program ends, and
   # the next program that needs it starts it again with that program's output still open: a
   # test's, which CTest then counts as running until every Wine process has ended. A program
@@ -53,7 +53,7 @@ wine_session_start() {
   wine ping -n 100000000 127.0.0.1 </dev/null >/dev/null 2>&1 &
   WINE_SESSION_HOLDER_PID=$!
   wine cmd /c exit 0 </dev/null >>"$output" 2>&1 \
-    || _wine_session_failed "Wine cannot run a program in $WINEPREFIX (exit code $?)" "$output"
+    || die_showing "$output" "Wine cannot run a program in $WINEPREFIX (exit code $?)"
 }
 
 wine_session_stop() {
@@ -71,10 +71,4 @@ wine_session_stop() {
     WINE_SESSION_XVFB_PID=
     rm -f "$TAMRIX_BUILD/display"
   fi
-}
-
-_wine_session_failed() {
-  log "error: $1; its output ($2):"
-  tail -n 15 "$2" >&2
-  exit 1
 }
