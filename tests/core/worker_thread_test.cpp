@@ -1,11 +1,10 @@
 // The worker thread's order of install steps, and how whatever it throws reaches the main thread.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
