@@ -71,6 +71,12 @@ std::wstring screenshotFolder() {
     if (!folder.empty() && folder[0] == L'/') folder = L"Z:" + folder;
     folder += L"\\screenshots";
     CreateDirectoryW(folder.c_str(), nullptr);
+    // A run at another dpi keeps its pictures apart, under the same names.
+    const wchar_t* dpi = _wgetenv(L"TAMRIX_TEST_DPI");
+    if (dpi && *dpi && std::wstring(dpi) != L"96") {
+        folder += L"\\dpi" + std::wstring(dpi);
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
     return folder;
 }
 

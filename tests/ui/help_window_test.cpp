@@ -103,8 +103,8 @@ TEST_F(HelpWindowTest, IsBuiltAsItsTableSaysForEachLength) {
                                {
                                    {L"static", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, 0, 0, 720, row.height, 0,
                                     FontKind::none, L""},
-                                   {L"edit", textStyle, 10, 10, 720 - 30, row.height - 50, 0, FontKind::fixedStock,
-                                    expectedText},
+                                   {L"edit", textStyle, 10, 10, difference(720, 30), difference(row.height, 50), 0,
+                                    FontKind::fixedStock, expectedText},
                                });
             if (row.lines == 10 && row.lineEnd[1] == '\0') saveWindowPicture(window, L"help_window");
         });

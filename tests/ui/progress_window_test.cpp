@@ -160,6 +160,9 @@ TEST_F(ProgressWindowTest, ShowHideAndHideAfterDestruction) {
     p.show();
     pumpPending();
     EXPECT_TRUE(IsWindowVisible(p.window));
+    // The shortened path is there to fit its line.
+    expectTextFits(p.titleLabel);
+    expectTextFits(p.detailLabel);
     EXPECT_FALSE(testing_support::saveWindowPicture(p.window, L"progress_shown").empty());
     p.hide();
     p.hide();

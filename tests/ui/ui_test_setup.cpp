@@ -1,5 +1,7 @@
 #include "ui_test_setup.h"
 
+#include <cstdlib>
+
 #include "core/instance_handle.h"
 #include "ui/window_class.h"
 
@@ -10,6 +12,11 @@ void ensureWindowClass() {
         return true;
     }();
     (void)registered;
+}
+
+int expectedScreenDpi() {
+    const wchar_t* dpi = _wgetenv(L"TAMRIX_TEST_DPI");
+    return dpi && *dpi ? _wtoi(dpi) : 96;
 }
 
 namespace {
