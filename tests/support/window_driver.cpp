@@ -2,6 +2,7 @@
 #include "support/window_driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 
 namespace testing_support {
@@ -20,6 +21,16 @@ bool sameTextIgnoringCase(std::wstring a, std::wstring b) {
     lower(a);
     lower(b);
     return a == b;
+}
+
+// The marker that waitForPostedMessages posts last, and whether the thread's loop has taken it.
+const UINT queueMarker = RegisterWindowMessageW(L"tamrix tests: posted messages handled");
+std::atomic<bool> markerTaken{false};
+
+LRESULT CALLBACK watchTakenMessages(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == queueMarker) markerTaken = true;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -133,6 +144,34 @@ HWND focusOfThread(DWORD threadId) {
     info.cbSize = sizeof(info);
     if (!GetGUIThreadInfo(threadId, &info)) return nullptr;
     return info.hwndFocus;
+}
+
+bool giveFocus(HWND window) {
+    const DWORD owner = GetWindowThreadProcessId(window, nullptr);
+    const DWORD self = GetCurrentThreadId();
+    return waitUntil(
+        [&] {
+            // Focus belongs to an input queue: shared for the moment, SetFocus may name the
+            // other thread's window. Tried again while another program's window takes it away.
+            if (AttachThreadInput(self, owner, TRUE)) {
+                SetFocus(window);
+                AttachThreadInput(self, owner, FALSE);
+            }
+            return focusOfThread(owner) == window;
+        },
+        5000);
+}
+
+bool waitForPostedMessages(DWORD threadId, DWORD timeoutMs) {
+    // The queue hands out posted messages in order, and the loop dispatches each before it
+    // takes the next: once the marker is taken, everything posted before it has been dispatched.
+    markerTaken = false;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, watchTakenMessages, nullptr, threadId);
+    if (!hook) return false;
+    const bool taken = PostThreadMessageW(threadId, queueMarker, 0, 0) && waitUntil([] { return markerTaken.load(); },
+                                                                                     timeoutMs);
+    UnhookWindowsHookEx(hook);
+    return taken;
 }
 
 }  // namespace testing_support

@@ -40,5 +40,11 @@ void pressKey(HWND target, WPARAM virtualKey);
 void pressAltF4(HWND target);
 // The control that has the keyboard focus in the thread, or null.
 HWND focusOfThread(DWORD threadId);
+// Gives the keyboard focus to a window of another thread of this process, as a click would
+// without pressing anything; true once that thread's focus is there.
+bool giveFocus(HWND window);
+// Waits until a thread of this process has taken from its queue, and dispatched, every message
+// posted to it before the call.
+bool waitForPostedMessages(DWORD threadId, DWORD timeoutMs = 10000);
 
 }  // namespace testing_support

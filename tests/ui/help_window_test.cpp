@@ -121,6 +121,19 @@ TEST_F(HelpWindowTest, TextKeepsItsByteOrderMarkAndLastLineWithoutLineFeed) {
     EXPECT_EQ(shown, L"\xFEFFOptions\r\n  -h\tthis help\r\n  -ask\r\n");
 }
 
+TEST_F(HelpWindowTest, EnterEscapeAndTabDoNothing) {
+    setPayload({{"help.hpt", "one line\n"}});
+    showWith(dir.path(), [&](HWND window) {
+        HWND text = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDNEXT);
+        // From the window itself dialog navigation would move the focus to its first tab stop.
+        for (HWND focus : {window, text}) {
+            SCOPED_TRACE(focus == window ? "the window" : "the text area");
+            expectKeysDoNothing(GetWindowThreadProcessId(window, nullptr), window, focus, {VK_TAB, VK_RETURN, VK_ESCAPE});
+        }
+        EXPECT_EQ(windowText(text), L"one line\r\n");
+    });
+}
+
 TEST_F(HelpWindowTest, EmptyFolderMeansTheTemporaryFolderAndALeftoverFileIsReadThere) {
     // No help in the payload: a help file an earlier run left in the folder is read instead.
     setPayload({{"other.txt", "x"}});
