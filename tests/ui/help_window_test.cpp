@@ -54,7 +54,7 @@ protected:
         if (packed) writeBytes(payloadFile(), original);
     }
     void SetUp() override {
-        if (!packed && !allowedWithoutPayload) GTEST_SKIP() << "needs the packed copy of this program";
+        if (!packed) GTEST_SKIP() << "needs the packed copy of this program";
     }
 
     static void setPayload(const std::vector<TarEntry>& entries) { writeBytes(payloadFile(), makeTarStream(entries)); }
@@ -72,8 +72,14 @@ protected:
 
     static inline bool packed = false;
     static inline std::string original;
-    bool allowedWithoutPayload = false;
     TempDir dir;
+};
+
+// Runs in both programs: the unpacked one has no payload at all, the packed one loses its
+// ".dat" file for the test.
+class HelpPayloadFailureTest : public HelpWindowTest {
+protected:
+    void SetUp() override {}
 };
 
 struct HeightRow {
@@ -155,8 +161,7 @@ TEST_F(HelpWindowTest, MissingFolderIsMadeAndStays) {
     EXPECT_FALSE(exists(folder + L"\\help.hpt"));
 }
 
-TEST_F(HelpWindowTest, PayloadFailureShowsTheErrorBoxAndThrowsFour) {
-    allowedWithoutPayload = true;
+TEST_F(HelpPayloadFailureTest, ShowsTheErrorBoxAndThrowsFour) {
     if (packed) DeleteFileW(payloadFile().c_str());
     BoxWatcher watcher(L"help_error_box");
     int thrown = 0;
@@ -169,7 +174,8 @@ TEST_F(HelpWindowTest, PayloadFailureShowsTheErrorBoxAndThrowsFour) {
     EXPECT_EQ(thrown, 4);
     EXPECT_TRUE(box.shown);
     EXPECT_EQ(box.caption, L"TAMRIX Error");
-    EXPECT_FALSE(box.text.empty());
+    // Without a log file the box names no log.
+    EXPECT_EQ(box.text, packed ? L"Cannot open payload file " + payloadFile() : L"Cannot find payload signature marker.");
     if (packed) writeBytes(payloadFile(), original);
 }
 
