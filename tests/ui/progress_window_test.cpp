@@ -28,12 +28,13 @@ void pumpPending() {
 }
 
 struct OwnedProgress {
-    OwnedProgress() : progress(L"Demo") { ensureWindowClass(); }
     ~OwnedProgress() {
         DestroyWindow(progress.window);
         pumpPending();
     }
-    ProgressWindow progress;
+    // The class before the window: members are made in this order.
+    const bool classRegistered = (ensureWindowClass(), true);
+    ProgressWindow progress{L"Demo"};
 };
 
 PBRANGE barRange(HWND bar) {
