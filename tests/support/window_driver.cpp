@@ -1,6 +1,9 @@
 // Finding, reading and driving windows of the tests' own processes.
 #include "support/window_driver.h"
 
+#include "core/win_handles.h"
+#include "support/process_windows.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cwctype>
@@ -172,6 +175,24 @@ bool waitForPostedMessages(DWORD threadId, DWORD timeoutMs) {
                                                                                      timeoutMs);
     UnhookWindowsHookEx(hook);
     return taken;
+}
+
+ForbiddenWindow::ForbiddenWindow(DWORD processId, std::wstring title)
+    : thread_([this, processId, title = std::move(title)] {
+          while (!stop_ && !seen_) {
+              for (HWND window : processWindows(processId))
+                  if (windowText(window) == title) seen_ = true;
+              if (seen_) {
+                  tamrix::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+                  if (process) TerminateProcess(process.get(), exitCode);
+              }
+              Sleep(20);
+          }
+      }) {}
+
+ForbiddenWindow::~ForbiddenWindow() {
+    stop_ = true;
+    thread_.join();
 }
 
 }  // namespace testing_support
