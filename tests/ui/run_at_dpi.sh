@@ -27,7 +27,7 @@ stop() {
   [ -n "$fifo" ] && rm -f "$fifo"
 }
 trap stop EXIT
-trap 'exit 130' INT TERM
+trap 'echo "run_at_dpi: interrupted" >&2; exit 130' INT TERM
 
 fifo=$(mktemp -u)
 mkfifo "$fifo" || { echo "run_at_dpi: cannot make a fifo for Xvfb" >&2; exit 1; }
@@ -71,8 +71,10 @@ for entry in "$@"; do
   [ -f "$dat" ] && cp "$dat" "$work/$name/"
   echo "== $name at $dpi dpi: $filter"
   log="$work/$name/output.txt"
-  wine "$work/$name/$name.exe" --gtest_filter="$filter" 2>&1 | tee "$log"
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  # In the background, so that a signal is handled at once and not after the program.
+  wine "$work/$name/$name.exe" --gtest_filter="$filter" >"$log" 2>&1 &
+  wait $! || status=1
+  cat "$log"
   # A filter that matches nothing passes without having looked at any window.
   if grep -q "Running 0 tests" "$log"; then
     echo "run_at_dpi: no test of $name matches $filter" >&2
