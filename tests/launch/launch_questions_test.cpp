@@ -4,9 +4,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <thread>
-
 #include "launch_fixture.h"
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"
@@ -14,6 +11,7 @@
 
 using namespace launch_test;
 using testing_support::clickButton;
+using testing_support::ForbiddenWindow;
 
 namespace {
 
@@ -58,30 +56,6 @@ void answerMissingFolder(DWORD processId, const std::wstring& button) {
     clickButton(answer);
 }
 
-// Notes whether a window of the given title appears while the process runs.
-class WindowSpy {
-public:
-    WindowSpy(DWORD processId, std::wstring title)
-        : thread_([this, processId, title] {
-              while (!stop_) {
-                  for (HWND w : processWindows(processId)) {
-                      if (testing_support::windowText(w) == title) seen_ = true;
-                  }
-                  Sleep(20);
-              }
-          }) {}
-    ~WindowSpy() {
-        stop_ = true;
-        thread_.join();
-    }
-    bool seen() const { return seen_; }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> seen_{false};
-    std::thread thread_;
-};
-
 }  // namespace
 
 TEST(LaunchQuestions, LicenceAcceptedOnceThenRecordedWithWindowsOffRecordedAtOnce) {
@@ -97,9 +71,9 @@ TEST(LaunchQuestions, LicenceAcceptedOnceThenRecordedWithWindowsOffRecordedAtOnc
 
     const LaunchResult second = launcher.start({});
     {
-        WindowSpy spy(second.processId, L"License Agreement");
+        ForbiddenWindow licence(second.processId, L"License Agreement");
         EXPECT_EQ(launcher.wait().exitCode, 0u);
-        EXPECT_FALSE(spy.seen()) << "an accepted version is not asked again";
+        EXPECT_FALSE(licence.seen()) << "an accepted version is not asked again";
     }
     EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 2).size(), 2u);
 
@@ -107,9 +81,9 @@ TEST(LaunchQuestions, LicenceAcceptedOnceThenRecordedWithWindowsOffRecordedAtOnc
     quiet.writePayload(quiet.standardPayload());
     const LaunchResult off = quiet.start({L"-terrorGui", L"off"});
     {
-        WindowSpy spy(off.processId, L"License Agreement");
+        ForbiddenWindow licence(off.processId, L"License Agreement");
         EXPECT_EQ(quiet.wait().exitCode, 0u);
-        EXPECT_FALSE(spy.seen());
+        EXPECT_FALSE(licence.seen()) << "windows off: recorded without asking";
     }
     EXPECT_EQ(readText(quiet.prefs + L"\\runtime\\accept.dat"), "7.3.0.2-licence-off\r\n");
 }
@@ -171,9 +145,9 @@ TEST(LaunchQuestions, FolderPolicyAskUsesLocationIniOrAsksAndRemembers) {
     testing_support::writeBytes(launcher.prefs + L"\\runtime\\location.ini", narrow(remembered) + "\r\n");
     const LaunchResult again = launcher.start({L"-terrorGui", L"off"});
     {
-        WindowSpy spy(again.processId, L"Runtime Location");
+        ForbiddenWindow question(again.processId, L"Runtime Location");
         EXPECT_EQ(launcher.wait().exitCode, 0u);
-        EXPECT_FALSE(spy.seen());
+        EXPECT_FALSE(question.seen()) << "a remembered folder is not asked for";
     }
     EXPECT_TRUE(isFile(remembered + L"\\7.3.0.5-policy\\uninstall\\isl\\isl.dat"));
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/file_helpers.h"
+#include "core/win_handles.h"
 #include "launch_fixture.h"
 #include "support/folder_access.h"
 #include "support/file_io.h"
@@ -350,13 +351,23 @@ TEST(LaunchRun, CompactModeUsesTheFolderAFullLauncherRemembered) {
     compact.info.defaultParent = "C:\\nowhere";
     std::vector<TarEntry> payload = without(without(compact.standardPayload(), "core.isa"), "extras.isa");
     compact.writePayload(payload);
-    const LaunchResult result = compact.run(offPlus({}), 60000);
-    ASSERT_FALSE(result.timedOut) << "compact mode with a remembered folder asks nothing";
+    // A compact run takes no lock on the runtime folder: held here for the whole run, it would
+    // keep a launcher that tries to take it waiting.
+    tamrix::UniqueFile held(CreateFileW((full.runtimeRoot() + L"\\lockfile").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    ASSERT_TRUE(held);
+    LaunchResult result;
+    {
+        testing_support::ForbiddenWindow question(compact.start(offPlus({})).processId, L"Runtime Location");
+        result = compact.wait(30000);
+        EXPECT_FALSE(question.seen()) << "compact mode with a remembered folder asks nothing";
+    }
+    held.reset();
+    ASSERT_FALSE(result.timedOut) << "the compact run waited for the runtime folder's lock";
     ASSERT_EQ(result.exitCode, 0u);
     const auto records = testing_support::waitForStandInRecords(full.appRecord, 2);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].program, L"tamrixapplication.exe");
-    EXPECT_FALSE(testing_support::exists(full.runtimeRoot() + L"\\lockfile"));
 
     // A compact launcher whose sets are not all in that runtime cannot use it.
     compact.info.sets = {"core", "extras", "more"};

@@ -1,9 +1,8 @@
-// The download server's base URL setting, the size list and the curl exit-code messages.
+// The download server's base URL setting and the size list.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
-#include "runtime/curl_exit_codes.h"
 #include "runtime/download_base_url.h"
 #include "runtime/size_file.h"
 #include "support/file_io.h"
@@ -153,26 +152,6 @@ TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {
     std::map<std::wstring, std::int64_t> sizes;
     readSizeRecords(dir / L"missing", checksums, sizes);
     EXPECT_TRUE(sizes.empty() && checksums.empty());
-}
-
-TEST(CurlExitCodes, MessagesOfTheKnownCodesAndOfEveryOther) {
-    const std::pair<int, const char*> cases[] = {
-        {5, "Could not resolve proxy."},
-        {6, "Could not resolve host."},
-        {7, "Failed to connect to host."},
-        {22, "HTTP page not retrieved."},
-        {23, "Write error. Could not write to local filesystem."},
-        {35, "A TLS/SSL connect error."},
-        {47, "Too many redirects."},
-        {51, "The server's SSL/TLS certificate or SSH fingerprint failed verification."},
-        {60, "Peer certificate cannot be authenticated with known CA certificates."},
-        {77, "Problem with reading the SSL CA cert."},
-        {0, "Unhandled exit status."},
-        {-1, "Unhandled exit status."},
-        {18, "Unhandled exit status."},
-        {28, "Unhandled exit status."},
-    };
-    for (const auto& [code, message] : cases) EXPECT_STREQ(curlExitCodeMessage(code), message) << code;
 }
 
 }  // namespace

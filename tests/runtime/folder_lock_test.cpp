@@ -108,9 +108,11 @@ TEST_F(FolderLockTest, ANewLockFileIsHiddenEmptyAndExclusiveAndGoesWithTheReleas
     testing_support::RecordingProgress progress;
     ASSERT_TRUE(acquireLockFile(folder, progress));
     EXPECT_EQ(progress.shows, 0);
-    const DWORD attributes = GetFileAttributesW(lockFile.c_str());
-    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
-    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    ASSERT_TRUE(GetFileAttributesExW(lockFile.c_str(), GetFileExInfoStandard, &file));
+    EXPECT_NE(file.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(file.nFileSizeHigh, 0u);
+    EXPECT_EQ(file.nFileSizeLow, 0u) << "empty";
     HANDLE other = CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(other, INVALID_HANDLE_VALUE);

@@ -1,9 +1,15 @@
-// A PNG writer with stored (uncompressed) deflate blocks, and window pictures taken from the screen.
+// A PNG writer with stored (uncompressed) deflate blocks, and pictures of the windows of a test
+// or of its child.
 #include "support/screenshot.h"
 
+#include <tlhelp32.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+
+#include "core/win_handles.h"
 
 namespace testing_support {
 
@@ -71,7 +77,81 @@ std::wstring screenshotFolder() {
     if (!folder.empty() && folder[0] == L'/') folder = L"Z:" + folder;
     folder += L"\\screenshots";
     CreateDirectoryW(folder.c_str(), nullptr);
+    // A run at another dpi keeps its pictures apart, under the same names.
+    const wchar_t* dpi = _wgetenv(L"TAMRIX_TEST_DPI");
+    if (dpi && *dpi && std::wstring(dpi) != L"96") {
+        folder += L"\\dpi" + std::wstring(dpi);
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
     return folder;
+}
+
+bool isChildProcess(DWORD processId) {
+    tamrix::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+        if (entry.th32ProcessID == processId) return entry.th32ParentProcessID == GetCurrentProcessId();
+    return false;
+}
+
+// A visible top-level window above this one, of neither this process nor the window's own,
+// that overlaps it.
+bool coveredByOthers(HWND window, DWORD owner) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(above, &process);
+        RECT other{};
+        RECT common{};
+        if (process != owner && process != GetCurrentProcessId() && IsWindowVisible(above) &&
+            GetWindowRect(above, &other) && IntersectRect(&common, &rect, &other))
+            return true;
+    }
+    return false;
+}
+
+// The window's pixels as 8-bit RGB rows: from its own surface when it is this process's, else
+// from the screen.
+bool copyPixels(HWND window, bool own, int width, int height, std::vector<std::uint8_t>& rgb) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    if (own) {
+        HDC surface = GetWindowDC(window);
+        BitBlt(memory, 0, 0, width, height, surface, 0, 0, SRCCOPY);
+        ReleaseDC(window, surface);
+    } else {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    }
+    GdiFlush();
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    if (bgra) {
+        rgb.resize(static_cast<std::size_t>(width) * height * 3);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+            rgb[i * 3] = bgra[i * 4 + 2];
+            rgb[i * 3 + 1] = bgra[i * 4 + 1];
+            rgb[i * 3 + 2] = bgra[i * 4];
+        }
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return bgra != nullptr;
 }
 
 }  // namespace
@@ -98,54 +178,34 @@ bool writePng(const std::wstring& path, int width, int height, const std::vector
 }
 
 std::wstring saveWindowPicture(HWND window, const std::wstring& name) {
-    RECT rect{};
-    if (!GetWindowRect(window, &rect)) return {};
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    if (width <= 0 || height <= 0) return {};
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    // Once its owner's loop has painted: a window of this process from its own drawing
-    // surface, frame and all, so that another test's window in front does not spoil it; a
-    // hidden window or one of another process as the screen shows it.
-    Sleep(300);
+    const std::wstring path = screenshotFolder() + L"\\" + name + L".png";
+    const auto skip = [&](const std::string& reason) {
+        // An older picture under the name would pass for this run's.
+        DeleteFileW(path.c_str());
+        std::printf("screenshot %s skipped: %s\n", std::string(name.begin(), name.end()).c_str(), reason.c_str());
+        std::fflush(stdout);
+        return std::wstring();
+    };
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == GetCurrentProcessId() && IsWindowVisible(window)) {
-        HDC own = GetWindowDC(window);
-        BitBlt(memory, 0, 0, width, height, own, 0, 0, SRCCOPY);
-        ReleaseDC(window, own);
-    } else {
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    }
-    GdiFlush();
+    const bool own = owner == GetCurrentProcessId();
+    if (!own && !isChildProcess(owner)) return skip("the window belongs to neither this test nor a child it started");
+    if (!IsWindowVisible(window)) return skip("the window is hidden");
+    RECT rect{};
+    if (!GetWindowRect(window, &rect) || rect.right <= rect.left || rect.bottom <= rect.top)
+        return skip("the window has no size");
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
 
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    const auto* bgra = static_cast<const std::uint8_t*>(bits);
-    for (std::size_t i = 0; bgra && i < static_cast<std::size_t>(width) * height; ++i) {
-        rgb[i * 3] = bgra[i * 4 + 2];
-        rgb[i * 3 + 1] = bgra[i * 4 + 1];
-        rgb[i * 3 + 2] = bgra[i * 4];
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (!bgra) return {};
-
-    const std::wstring path = screenshotFolder() + L"\\" + name + L".png";
-    return writePng(path, width, height, rgb) ? path : std::wstring();
+    // Once its owner's loop has painted: a window of this process from its own drawing
+    // surface, frame and all, so that another program's window in front does not spoil it; a
+    // child's window as the screen shows it, and only while nothing of another program covers it.
+    Sleep(300);
+    if (!own && coveredByOthers(window, owner)) return skip("a window of another program covers it");
+    std::vector<std::uint8_t> rgb;
+    if (!copyPixels(window, own, width, height, rgb)) return skip("its pixels could not be read");
+    if (!own && coveredByOthers(window, owner)) return skip("a window of another program came up over it");
+    return writePng(path, width, height, rgb) ? path : skip("the file could not be written");
 }
 
 }  // namespace testing_support

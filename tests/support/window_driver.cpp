@@ -1,7 +1,11 @@
 // Finding, reading and driving windows of the tests' own processes.
 #include "support/window_driver.h"
 
+#include "core/win_handles.h"
+#include "support/process_windows.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 
 namespace testing_support {
@@ -20,6 +24,16 @@ bool sameTextIgnoringCase(std::wstring a, std::wstring b) {
     lower(a);
     lower(b);
     return a == b;
+}
+
+// The marker that waitForPostedMessages posts last, and whether the thread's loop has taken it.
+const UINT queueMarker = RegisterWindowMessageW(L"tamrix tests: posted messages handled");
+std::atomic<bool> markerTaken{false};
+
+LRESULT CALLBACK watchTakenMessages(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message->message == queueMarker) markerTaken = true;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
@@ -133,6 +147,52 @@ HWND focusOfThread(DWORD threadId) {
     info.cbSize = sizeof(info);
     if (!GetGUIThreadInfo(threadId, &info)) return nullptr;
     return info.hwndFocus;
+}
+
+bool giveFocus(HWND window) {
+    const DWORD owner = GetWindowThreadProcessId(window, nullptr);
+    const DWORD self = GetCurrentThreadId();
+    return waitUntil(
+        [&] {
+            // Focus belongs to an input queue: shared for the moment, SetFocus may name the
+            // other thread's window. Tried again while another program's window takes it away.
+            if (AttachThreadInput(self, owner, TRUE)) {
+                SetFocus(window);
+                AttachThreadInput(self, owner, FALSE);
+            }
+            return focusOfThread(owner) == window;
+        },
+        5000);
+}
+
+bool waitForPostedMessages(DWORD threadId, DWORD timeoutMs) {
+    // The queue hands out posted messages in order, and the loop dispatches each before it
+    // takes the next: once the marker is taken, everything posted before it has been dispatched.
+    markerTaken = false;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, watchTakenMessages, nullptr, threadId);
+    if (!hook) return false;
+    const bool taken = PostThreadMessageW(threadId, queueMarker, 0, 0) && waitUntil([] { return markerTaken.load(); },
+                                                                                     timeoutMs);
+    UnhookWindowsHookEx(hook);
+    return taken;
+}
+
+ForbiddenWindow::ForbiddenWindow(DWORD processId, std::wstring title)
+    : thread_([this, processId, title = std::move(title)] {
+          while (!stop_ && !seen_) {
+              for (HWND window : processWindows(processId))
+                  if (windowText(window) == title) seen_ = true;
+              if (seen_) {
+                  tamrix::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+                  if (process) TerminateProcess(process.get(), exitCode);
+              }
+              Sleep(20);
+          }
+      }) {}
+
+ForbiddenWindow::~ForbiddenWindow() {
+    stop_ = true;
+    thread_.join();
 }
 
 }  // namespace testing_support

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_support {
@@ -40,5 +42,29 @@ void pressKey(HWND target, WPARAM virtualKey);
 void pressAltF4(HWND target);
 // The control that has the keyboard focus in the thread, or null.
 HWND focusOfThread(DWORD threadId);
+// Gives the keyboard focus to a window of another thread of this process, as a click would
+// without pressing anything; true once that thread's focus is there.
+bool giveFocus(HWND window);
+// Waits until a thread of this process has taken from its queue, and dispatched, every message
+// posted to it before the call.
+bool waitForPostedMessages(DWORD threadId, DWORD timeoutMs = 10000);
+
+// Watches a process from a helper thread for a visible top-level window with this title, which
+// must not come. Such a window would wait for a person until the test's time-out; when it comes,
+// the process is ended at once with exitCode.
+class ForbiddenWindow {
+public:
+    static constexpr unsigned long exitCode = 98;
+    ForbiddenWindow(DWORD processId, std::wstring title);
+    ~ForbiddenWindow();
+    ForbiddenWindow(const ForbiddenWindow&) = delete;
+    ForbiddenWindow& operator=(const ForbiddenWindow&) = delete;
+    bool seen() const { return seen_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> seen_{false};
+    std::thread thread_;
+};
 
 }  // namespace testing_support

@@ -198,25 +198,22 @@ TEST_F(AskPathDialogTest, EditTextIsReadWholeAtThreeThousandCharacters) {
 
 TEST_F(AskPathDialogTest, EnterEscapeAndTabDoNothing) {
     const std::wstring initial = L"C:\\keys";
-    bool stillOpen = false;
     std::wstring textAfter;
     QuestionDriver driver([&](DWORD mainThread) {
         HWND window = waitForWindow(mainThread, title);
         ASSERT_NE(window, nullptr);
         HWND edit = control(window, controlid::folderEditId);
-        PostMessageW(edit, WM_SETFOCUS, 0, 0);
-        for (WPARAM key : {VK_RETURN, VK_ESCAPE, VK_TAB}) {
-            HWND focus = focusOfThread(mainThread);
-            pressKey(focus ? focus : edit, key);
-            pressKey(window, key);
+        // Dialog navigation would move the focus on with Tab (from the window to its first tab
+        // stop, from the edit field to "Browse..."), and Enter on "OK" would press it.
+        for (HWND focus : {window, edit, control(window, controlid::okButtonId)}) {
+            SCOPED_TRACE(focus == window ? "the window" : focus == edit ? "the edit field" : "OK");
+            expectKeysDoNothing(mainThread, window, focus, {VK_TAB, VK_RETURN, VK_ESCAPE});
         }
-        Sleep(500);
-        stillOpen = IsWindowVisible(window) && IsWindowEnabled(window);
+        EXPECT_EQ(findMessageBox(mainThread), nullptr) << "OK was not pressed";
         textAfter = windowText(edit);
         endQuestionLoop(window);
     });
     askPathDialog.askPath(GetModuleHandleW(nullptr), initial, L"1");
-    EXPECT_TRUE(stillOpen);
     EXPECT_EQ(textAfter, initial);
     EXPECT_EQ(askPathDialog.getPath(), initial) << "Enter did not press OK";
 }

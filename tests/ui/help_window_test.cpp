@@ -54,7 +54,7 @@ protected:
         if (packed) writeBytes(payloadFile(), original);
     }
     void SetUp() override {
-        if (!packed && !allowedWithoutPayload) GTEST_SKIP() << "needs the packed copy of this program";
+        if (!packed) GTEST_SKIP() << "needs the packed copy of this program";
     }
 
     static void setPayload(const std::vector<TarEntry>& entries) { writeBytes(payloadFile(), makeTarStream(entries)); }
@@ -72,8 +72,14 @@ protected:
 
     static inline bool packed = false;
     static inline std::string original;
-    bool allowedWithoutPayload = false;
     TempDir dir;
+};
+
+// Runs in both programs: the unpacked one has no payload at all, the packed one loses its
+// ".dat" file for the test.
+class HelpPayloadFailureTest : public HelpWindowTest {
+protected:
+    void SetUp() override {}
 };
 
 struct HeightRow {
@@ -103,8 +109,8 @@ TEST_F(HelpWindowTest, IsBuiltAsItsTableSaysForEachLength) {
                                {
                                    {L"static", WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_LEFT, 0, 0, 720, row.height, 0,
                                     FontKind::none, L""},
-                                   {L"edit", textStyle, 10, 10, 720 - 30, row.height - 50, 0, FontKind::fixedStock,
-                                    expectedText},
+                                   {L"edit", textStyle, 10, 10, difference(720, 30), difference(row.height, 50), 0,
+                                    FontKind::fixedStock, expectedText},
                                });
             if (row.lines == 10 && row.lineEnd[1] == '\0') saveWindowPicture(window, L"help_window");
         });
@@ -119,6 +125,19 @@ TEST_F(HelpWindowTest, TextKeepsItsByteOrderMarkAndLastLineWithoutLineFeed) {
     std::wstring shown;
     showWith(dir.path(), [&](HWND window) { shown = windowText(GetWindow(GetWindow(window, GW_CHILD), GW_HWNDNEXT)); });
     EXPECT_EQ(shown, L"\xFEFFOptions\r\n  -h\tthis help\r\n  -ask\r\n");
+}
+
+TEST_F(HelpWindowTest, EnterEscapeAndTabDoNothing) {
+    setPayload({{"help.hpt", "one line\n"}});
+    showWith(dir.path(), [&](HWND window) {
+        HWND text = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDNEXT);
+        // From the window itself dialog navigation would move the focus to its first tab stop.
+        for (HWND focus : {window, text}) {
+            SCOPED_TRACE(focus == window ? "the window" : "the text area");
+            expectKeysDoNothing(GetWindowThreadProcessId(window, nullptr), window, focus, {VK_TAB, VK_RETURN, VK_ESCAPE});
+        }
+        EXPECT_EQ(windowText(text), L"one line\r\n");
+    });
 }
 
 TEST_F(HelpWindowTest, EmptyFolderMeansTheTemporaryFolderAndALeftoverFileIsReadThere) {
@@ -142,8 +161,7 @@ TEST_F(HelpWindowTest, MissingFolderIsMadeAndStays) {
     EXPECT_FALSE(exists(folder + L"\\help.hpt"));
 }
 
-TEST_F(HelpWindowTest, PayloadFailureShowsTheErrorBoxAndThrowsFour) {
-    allowedWithoutPayload = true;
+TEST_F(HelpPayloadFailureTest, ShowsTheErrorBoxAndThrowsFour) {
     if (packed) DeleteFileW(payloadFile().c_str());
     BoxWatcher watcher(L"help_error_box");
     int thrown = 0;
@@ -156,7 +174,8 @@ TEST_F(HelpWindowTest, PayloadFailureShowsTheErrorBoxAndThrowsFour) {
     EXPECT_EQ(thrown, 4);
     EXPECT_TRUE(box.shown);
     EXPECT_EQ(box.caption, L"TAMRIX Error");
-    EXPECT_FALSE(box.text.empty());
+    // Without a log file the box names no log.
+    EXPECT_EQ(box.text, packed ? L"Cannot open payload file " + payloadFile() : L"Cannot find payload signature marker.");
     if (packed) writeBytes(payloadFile(), original);
 }
 

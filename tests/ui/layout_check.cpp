@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include "support/window_driver.h"
 #include "ui/center_window.h"
 #include "ui/dpi_scale.h"
 #include "ui/fonts.h"
 #include "ui/window_class.h"
+#include "ui_test_setup.h"
 
 using namespace testing_support;
 
@@ -31,10 +34,62 @@ bool sameClass(const std::wstring& actual, const std::wstring& expected) {
     return CompareStringOrdinal(actual.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+std::string narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// The size of a static's text as the control draws it, wrapped at the control's own width.
+SIZE staticTextSize(HWND control, const std::wstring& text, int controlWidth) {
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+    const DWORD type = style & SS_TYPEMASK;
+    const bool oneLine = type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE);
+    UINT format = DT_CALCRECT | DT_EXPANDTABS | (oneLine ? DT_SINGLELINE : DT_WORDBREAK);
+    if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
+    HDC dc = GetDC(control);
+    HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    RECT needed{0, 0, controlWidth, 0};
+    DrawTextW(dc, text.c_str(), -1, &needed, format);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return {needed.right - needed.left, needed.bottom - needed.top};
+}
+
 }  // namespace
+
+int Length::pixels() const {
+    return dpiScale(units) - dpiScale(lessUnits);
+}
+
+void expectTextFits(HWND control) {
+    const std::wstring text = windowText(control);
+    const std::wstring className = windowClass(control);
+    if (text.empty() || sameClass(className, L"edit")) return;
+    SCOPED_TRACE("text \"" + narrow(text) + "\"");
+    const RECT own = rectInParent(control);
+    RECT parentClient{};
+    GetClientRect(GetParent(control), &parentClient);
+    RECT shown{};
+    IntersectRect(&shown, &own, &parentClient);
+    const int shownWidth = shown.right - shown.left;
+    const int shownHeight = shown.bottom - shown.top;
+    SIZE needed{};
+    if (sameClass(className, L"button")) {
+        // The control's own measure: box or frame, margins and the text on one line.
+        ASSERT_TRUE(SendMessageW(control, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&needed)));
+    } else if (sameClass(className, L"static")) {
+        needed = staticTextSize(control, text, own.right - own.left);
+    } else {
+        return;
+    }
+    EXPECT_LE(needed.cx, shownWidth) << "text cut at the right";
+    EXPECT_LE(needed.cy, shownHeight) << "text cut at the bottom";
+}
 
 void expectWindowLayout(HWND window, const WindowRow& expectedWindow, const std::vector<ControlRow>& controls) {
     ASSERT_TRUE(IsWindow(window));
+    // At another dpi than the run asked for, every comparison below would still hold.
+    EXPECT_EQ(dpiScale(96), expectedScreenDpi()) << "the screen's dpi";
     EXPECT_EQ(windowClass(window), windowClassName);
     EXPECT_EQ(windowText(window), expectedWindow.title);
     const DWORD systemBits = WS_VISIBLE | WS_DISABLED | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -77,7 +132,8 @@ void expectWindowLayout(HWND window, const WindowRow& expectedWindow, const std:
         const RECT r = rectInParent(control);
         EXPECT_EQ(r.left, dpiScale(row.x)) << "x";
         EXPECT_EQ(r.top, dpiScale(row.y)) << "y";
-        EXPECT_EQ(r.right - r.left, dpiScale(row.width)) << "width";
-        EXPECT_EQ(r.bottom - r.top, dpiScale(row.height)) << "height";
+        EXPECT_EQ(r.right - r.left, row.width.pixels()) << "width";
+        EXPECT_EQ(r.bottom - r.top, row.height.pixels()) << "height";
+        expectTextFits(control);
     }
 }

@@ -126,16 +126,35 @@ TEST_F(LicenseAgreementTest, AgreeFollowsTheRadioButtonsAndReturns) {
         EXPECT_FALSE(isChecked(decline)) << "one group: selecting accept clears decline";
         select(decline);
         select(accept);
-        // Enter and Escape have no dialog meaning here.
-        for (WPARAM key : {VK_RETURN, VK_ESCAPE, VK_TAB}) pressKey(agree, key);
-        Sleep(300);
-        EXPECT_TRUE(IsWindowVisible(window));
         clickButton(agree);
         closed = waitUntil([&] { return !IsWindow(window); });
     });
     EXPECT_EQ(agreeEnabled, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(closed) << "Agree destroys the window and show returns";
     EXPECT_TRUE(recorded);
+}
+
+TEST_F(LicenseAgreementTest, EnterEscapeAndTabDoNothing) {
+    writeBytes(dir / L"licence.txt", "Terms\n");
+    bool agreeStillEnabled = false;
+    bool acceptStillChecked = false;
+    showWith(dir / L"licence.txt", [&](HWND window) {
+        HWND accept = GetDlgItem(window, controlid::acceptRadioId);
+        HWND agree = GetDlgItem(window, controlid::agreeButtonId);
+        clickButton(accept);
+        ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(agree) != FALSE; }));
+        // Dialog navigation would move the focus on with Tab, and Enter on "Agree" would press it.
+        const DWORD mainThread = GetWindowThreadProcessId(window, nullptr);
+        for (HWND focus : {window, accept, agree}) {
+            SCOPED_TRACE(focus == window ? "the window" : focus == accept ? "the accept button" : "Agree");
+            expectKeysDoNothing(mainThread, window, focus, {VK_TAB, VK_RETURN, VK_ESCAPE});
+        }
+        agreeStillEnabled = IsWindowEnabled(agree) != FALSE;
+        acceptStillChecked = isChecked(accept);
+        endQuestionLoop(window);
+    });
+    EXPECT_TRUE(agreeStillEnabled);
+    EXPECT_TRUE(acceptStillChecked);
 }
 
 TEST_F(LicenseAgreementTest, DisabledShowsNothing) {

@@ -126,7 +126,10 @@ TEST(LauncherHelp, HelpWithoutAPayloadEndsWithFourAfterTheErrorBox) {
     ASSERT_TRUE(launcher.started());
     HWND box = launcher.waitForWindow(L"#32770");
     ASSERT_NE(box, nullptr) << "the error box";
-    EXPECT_FALSE(messageBoxText(box).empty());
+    // The box may fill its text in after it is shown.
+    waitUntil([&] { return !messageBoxText(box).empty(); }, 5000);
+    EXPECT_EQ(windowText(box), L"TAMRIX Error");
+    EXPECT_EQ(messageBoxText(box), L"Cannot find payload signature marker.");
     saveWindowPicture(box, L"help_payload_error_box");
     clickButton(GetDlgItem(box, IDOK));
     EXPECT_EQ(launcher.wait(20000), 4u);

@@ -28,12 +28,13 @@ void pumpPending() {
 }
 
 struct OwnedProgress {
-    OwnedProgress() : progress(L"Demo") { ensureWindowClass(); }
     ~OwnedProgress() {
         DestroyWindow(progress.window);
         pumpPending();
     }
-    ProgressWindow progress;
+    // The class before the window: members are made in this order.
+    const bool classRegistered = (ensureWindowClass(), true);
+    ProgressWindow progress{L"Demo"};
 };
 
 PBRANGE barRange(HWND bar) {
@@ -160,6 +161,9 @@ TEST_F(ProgressWindowTest, ShowHideAndHideAfterDestruction) {
     p.show();
     pumpPending();
     EXPECT_TRUE(IsWindowVisible(p.window));
+    // The shortened path is there to fit its line.
+    expectTextFits(p.titleLabel);
+    expectTextFits(p.detailLabel);
     EXPECT_FALSE(testing_support::saveWindowPicture(p.window, L"progress_shown").empty());
     p.hide();
     p.hide();

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 class QuestionDriver {
@@ -22,3 +23,8 @@ private:
 
 // Destroys the window through its own procedure (the "Agree" row), which ends its loop.
 void endQuestionLoop(HWND window);
+
+// From the person's thread: gives focus the keyboard focus, then presses each key on it as the
+// keyboard would deliver it and waits until the window's thread has handled it. Without dialog
+// navigation the focus stays where it was and the window stays open and usable.
+void expectKeysDoNothing(DWORD mainThread, HWND window, HWND focus, std::initializer_list<WPARAM> keys);

@@ -36,7 +36,7 @@ TEST(DpiScale, UsesTheMeasuredScreenDpi) {
     const int dpi = dpiFromDeviceCaps(GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
     ReleaseDC(nullptr, screen);
     for (int units : {-1, 0, 1, 17, 420, 800}) EXPECT_EQ(dpiScale(units), scaleAtDpi(dpi, units));
-    EXPECT_EQ(dpi, 96) << "the test prefix runs at 96 dpi";
+    EXPECT_EQ(dpi, expectedScreenDpi()) << "the dpi this run asked the prefix for";
 }
 
 TEST(Fonts, HeadingIsTheHeavyMenuFontTwoPixelsTaller) {

@@ -5,3 +5,6 @@
 
 // Registers the launcher's window class once per test program.
 void ensureWindowClass();
+
+// The dpi the screen of this run has: TAMRIX_TEST_DPI when a run at another dpi sets it, else 96.
+int expectedScreenDpi();

@@ -48,8 +48,10 @@ TEST_F(WindowProcTest, ClassIsRegisteredWithItsRecord) {
 }
 
 TEST_F(WindowProcTest, CommandsOutsideTheTableDoNothing) {
-    // 104 is the edit field's change notification; 106 is no control's id.
-    for (WPARAM command : {WPARAM{104}, MAKEWPARAM(104, EN_CHANGE), WPARAM{105}, WPARAM{106}, WPARAM{0}, WPARAM{999}}) {
+    // 104 is the edit field's change notification; 106 is no control's id; 1 and 2 are what
+    // Enter and Escape would send through dialog navigation.
+    for (WPARAM command : {WPARAM{104}, MAKEWPARAM(104, EN_CHANGE), WPARAM{105}, WPARAM{106}, WPARAM{0}, WPARAM{999},
+                           WPARAM{IDOK}, WPARAM{IDCANCEL}}) {
         EXPECT_EQ(SendMessageW(window, WM_COMMAND, command, 0), 0) << command;
         EXPECT_TRUE(IsWindow(window)) << command;
         EXPECT_TRUE(IsWindowEnabled(window)) << command;

@@ -1,4 +1,4 @@
-// The Yes/No task dialog, answered by a person from a helper thread.
+// The Yes/No task dialog, read back and answered by a person from a helper thread.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,9 +6,12 @@
 #include <functional>
 #include <thread>
 
+#include "layout_check.h"
 #include "support/screenshot.h"
 #include "support/window_driver.h"
+#include "ui/dpi_scale.h"
 #include "ui/yes_no_question.h"
+#include "ui_test_setup.h"
 
 using namespace testing_support;
 
@@ -41,7 +44,6 @@ TEST(YesNoQuestion, ReturnsTheIdOfTheAnswer) {
          },
          IDNO},
     };
-    bool pictureSaved = false;
     for (const AnswerRow& row : rows) {
         const DWORD mainThread = GetCurrentThreadId();
         std::wstring seenTitle;
@@ -54,7 +56,6 @@ TEST(YesNoQuestion, ReturnsTheIdOfTheAnswer) {
             hasYes = windowText(GetDlgItem(dialog, IDYES)) == L"Yes";
             hasNo = windowText(GetDlgItem(dialog, IDNO)) == L"No";
             EXPECT_EQ(GetDlgItem(dialog, IDCANCEL), nullptr) << "no cancel button";
-            if (!pictureSaved) pictureSaved = !saveWindowPicture(dialog, L"yes_no_dialog").empty();
             row.answer(dialog);
         });
         const int answer = askYesNo(GetModuleHandleW(nullptr), title, instruction, L"Yes", L"No");
@@ -63,7 +64,49 @@ TEST(YesNoQuestion, ReturnsTheIdOfTheAnswer) {
         EXPECT_EQ(seenTitle, title) << row.name;
         EXPECT_TRUE(hasYes && hasNo) << row.name;
     }
-    EXPECT_TRUE(pictureSaved);
+}
+
+bool overlap(const RECT& a, const RECT& b) {
+    RECT common{};
+    return IntersectRect(&common, &a, &b) != FALSE;
+}
+
+// The platform lays the dialog out; at every dpi its answers and its instruction must stand
+// inside it, apart from each other, and whole.
+TEST(YesNoQuestion, ShowsTheInstructionAndBothAnswersWholeAndApart) {
+    // The launcher's first window has made the process dpi-aware before any question comes.
+    ASSERT_EQ(dpiScale(96), expectedScreenDpi()) << "the screen's dpi";
+    const DWORD mainThread = GetCurrentThreadId();
+    std::thread person([&] {
+        HWND dialog = waitForWindow(mainThread, title);
+        ASSERT_NE(dialog, nullptr);
+        HWND yes = GetDlgItem(dialog, IDYES);
+        HWND no = GetDlgItem(dialog, IDNO);
+        EXPECT_EQ(windowText(yes), L"Yes");
+        EXPECT_EQ(windowText(no), L"No");
+        EXPECT_EQ(GetWindowLongW(yes, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON) << "Yes is the default";
+        RECT client{};
+        GetClientRect(dialog, &client);
+        std::vector<HWND> shown;
+        bool instructionShown = false;
+        for (HWND child : childWindows(dialog)) {
+            if (!IsWindowVisible(child)) continue;
+            const std::wstring text = windowText(child);
+            SCOPED_TRACE(std::string(text.begin(), text.end()));
+            if (text == instruction) instructionShown = true;
+            const RECT r = rectInParent(child);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+                << "inside the dialog";
+            for (HWND other : shown) EXPECT_FALSE(overlap(r, rectInParent(other))) << "apart from the others";
+            expectTextFits(child);
+            shown.push_back(child);
+        }
+        EXPECT_TRUE(instructionShown);
+        EXPECT_FALSE(saveWindowPicture(dialog, L"yes_no_dialog").empty());
+        clickButton(no);
+    });
+    EXPECT_EQ(askYesNo(GetModuleHandleW(nullptr), title, instruction, L"Yes", L"No"), IDNO);
+    person.join();
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs test programs of the build tree at another screen dpi: in a second Wine prefix of the
+# build tree (the dpi is a setting of the whole prefix, and every other test stays at 96), on
+# an Xvfb display of its own that is large enough for the windows at 192 dpi, with its own
+# wineserver. Each program runs from a folder of its own with a copy of its ".dat" sibling, so
+# that tests which rewrite that file do not meet the 96-dpi run of the same program.
+#   run_at_dpi.sh BUILD_DIR DPI PROGRAM:GTEST_FILTER...
+# The programs' exit codes decide; the first failure is kept while the others still run.
+set -u
+build=$1
+dpi=$2
+shift 2
+
+prefix="$build/wineprefix-dpi"
+work="$build/dpi$dpi"
+export WINEPREFIX="$prefix" WINEDEBUG=-all TAMRIX_BUILD_DIR="$build" TAMRIX_TEST_DPI="$dpi"
+# Non-ASCII file names need a UTF-8 locale, whatever the caller's environment.
+export LC_ALL=C.UTF-8
+
+xvfb=
+holder=
+fifo=
+stop() {
+  wineserver -k >/dev/null 2>&1
+  [ -n "$holder" ] && { kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; }
+  [ -n "$xvfb" ] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+  [ -n "$fifo" ] && rm -f "$fifo"
+}
+trap stop EXIT
+trap 'echo "run_at_dpi: interrupted" >&2; exit 130' INT TERM
+
+fifo=$(mktemp -u)
+mkfifo "$fifo" || { echo "run_at_dpi: cannot make a fifo for Xvfb" >&2; exit 1; }
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+xvfb=$!
+read -r -t 20 display <"$fifo" || { echo "run_at_dpi: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+# The marker is written last: a prefix without it was left half made and is made again.
+if [ ! -f "$prefix/.complete" ]; then
+  rm -rf "$prefix"
+  echo "run_at_dpi: creating the Wine prefix $prefix" >&2
+  if ! wineboot -i >/dev/null 2>&1 || ! wineserver -w; then
+    echo "run_at_dpi: wineboot failed for $prefix" >&2
+    exit 1
+  fi
+  touch "$prefix/.complete"
+fi
+
+# One server and one desktop for all programs of this run, neither holding a test's output.
+wineserver -k >/dev/null 2>&1
+wineserver -w >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 </dev/null
+# Read by every process at its start: set before the first program of this run.
+if ! wine reg add 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' \
+    /v LogPixels /t REG_DWORD /d "$dpi" /f </dev/null >/dev/null 2>&1; then
+  echo "run_at_dpi: cannot set LogPixels to $dpi in $prefix" >&2
+  exit 1
+fi
+wine ping -n 100000000 127.0.0.1 </dev/null >/dev/null 2>&1 &
+holder=$!
+
+status=0
+for entry in "$@"; do
+  program=${entry%%:*}
+  filter=${entry#*:}
+  name=$(basename "$program" .exe)
+  mkdir -p "$work/$name"
+  cp "$program" "$work/$name/"
+  dat="${program%.exe}.dat"
+  [ -f "$dat" ] && cp "$dat" "$work/$name/"
+  echo "== $name at $dpi dpi: $filter"
+  log="$work/$name/output.txt"
+  # In the background, so that a signal is handled at once and not after the program.
+  wine "$work/$name/$name.exe" --gtest_filter="$filter" >"$log" 2>&1 &
+  wait $! || status=1
+  cat "$log"
+  # A filter that matches nothing passes without having looked at any window.
+  if grep -q "Running 0 tests" "$log"; then
+    echo "run_at_dpi: no test of $name matches $filter" >&2
+    status=1
+  fi
+done
+exit $status
