@@ -58,7 +58,8 @@ def main(build, targets):
         properties = {p["name"] for p in test.get("properties", [])}
         if properties & {"FIXTURES_SETUP", "FIXTURES_CLEANUP"}:
             continue
-        words = [os.path.realpath(word) for word in test.get("command", [])]
+        # A word may name a program with what to run in it after a colon ("tests/x.exe:Filter*").
+        words = [os.path.realpath(word.split(":", 1)[0]) for word in test.get("command", [])]
         files = [os.path.relpath(word, build) for word in words if word.startswith(build + os.sep) and word != wine_run]
         if all(f in made for f in files):
             runnable.append(str(number))

@@ -36,16 +36,8 @@ xvfb=$!
 read -r -t 20 display <"$fifo" || { echo "run_at_dpi: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
-# The marker is written last: a prefix without it was left half made and is made again.
-if [ ! -f "$prefix/.complete" ]; then
-  rm -rf "$prefix"
-  echo "run_at_dpi: creating the Wine prefix $prefix" >&2
-  if ! wineboot -i >/dev/null 2>&1 || ! wineserver -w; then
-    echo "run_at_dpi: wineboot failed for $prefix" >&2
-    exit 1
-  fi
-  touch "$prefix/.complete"
-fi
+# Made as the main prefix is: complete or absent, with the same crash settings.
+bash "$(cd "$(dirname "$0")/../.." && pwd)/scripts/lib/wine-prefix.sh" "$prefix" || exit 1
 
 # One server and one desktop for all programs of this run, neither holding a test's output.
 wineserver -k >/dev/null 2>&1
