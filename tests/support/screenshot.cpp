@@ -165,7 +165,9 @@ bool writePng(const std::wstring& path, int width, int height, const std::vector
         raw.insert(raw.end(), row, row + width * 3);
     }
     std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    // Reserved first: GCC 12 then stops taking the pushes into the empty vector for overflows.
     std::vector<std::uint8_t> header;
+    header.reserve(13);
     putBigEndian(header, static_cast<std::uint32_t>(width));
     putBigEndian(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter set, no interlace
