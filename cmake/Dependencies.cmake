@@ -11,3 +11,8 @@ set_target_properties(tamrix_liblzma PROPERTIES
   INTERFACE_COMPILE_DEFINITIONS LZMA_API_STATIC)
 
 set(TAMRIX_GOOGLETEST_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources")
+if(BUILD_TESTING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory("${TAMRIX_GOOGLETEST_DIR}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+endif()

@@ -1,13 +1,82 @@
-# Shared by the scripts: paths of the tree, and installing only what is missing.
+# Shared by the scripts: paths of the tree, the locale, stopping on a signal, and installing only
+# what is missing.
 # shellcheck shell=bash
 
 TAMRIX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-# TAMRIX_BUILD_DIR lets several work trees of one checkout build side by side.
-TAMRIX_BUILD="${TAMRIX_BUILD_DIR:-$TAMRIX_ROOT/build/mingw}"
+# TAMRIX_BUILD_DIR lets several work trees of one checkout build side by side; a relative one
+# names a folder below the caller's, before any script changes folders.
+case ${TAMRIX_BUILD_DIR:-} in
+  "") TAMRIX_BUILD="$TAMRIX_ROOT/build/mingw" ;;
+  /*) TAMRIX_BUILD=$TAMRIX_BUILD_DIR ;;
+  *) TAMRIX_BUILD="$PWD/$TAMRIX_BUILD_DIR" ;;
+esac
+[ -z "${TAMRIX_BUILD_DIR:-}" ] || export TAMRIX_BUILD_DIR="$TAMRIX_BUILD"
 TAMRIX_DEPS="$TAMRIX_ROOT/build/deps"
+
+# Wine maps non-ASCII Windows file names to Linux ones through the locale, and a plain
+# environment (env -i, containers, many CI runners) has none: everything the scripts start runs
+# under the UTF-8 locale that every Debian has, whatever the caller's.
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 
 log() { printf '[%s] %s\n' "$(basename "$0")" "$*" >&2; }
 die() { log "error: $*"; exit 1; }
+# die_showing FILE MESSAGE: dies with the message and the end of the output in FILE.
+die_showing() {
+  log "error: $2; the output ($1):"
+  tail -n 15 "$1" >&2
+  exit 1
+}
+
+# Commands to run when the script ends, normally or on a signal (at_exit CMD...).
+_tamrix_at_exit=()
+at_exit() { _tamrix_at_exit+=("$*"); }
+_tamrix_run_at_exit() {
+  local i
+  for ((i = ${#_tamrix_at_exit[@]} - 1; i >= 0; i--)); do eval "${_tamrix_at_exit[i]}" || true; done
+  _tamrix_at_exit=()
+}
+
+# A long step runs in the background in a session of its own (run_step [--log FILE] CMD...,
+# with --log its output is added to FILE): bash runs a trap only once its foreground command has
+# ended, and the trap can then stop the step with everything the step started. A redirection of
+# run_step itself would also take the trap's own messages.
+_tamrix_step=
+run_step() {
+  if [ "$1" = --log ]; then
+    local output=$2
+    shift 2
+    setsid "$@" >>"$output" 2>&1 &
+  else
+    setsid "$@" &
+  fi
+  _tamrix_step=$!
+  local status=0
+  wait "$_tamrix_step" || status=$?
+  _tamrix_step=
+  return "$status"
+}
+
+_tamrix_interrupted() {
+  trap '' INT TERM
+  log "interrupted: stopping what this run started"
+  local step=$_tamrix_step i
+  [ -z "$step" ] || kill -TERM -- "-$step" 2>/dev/null || true
+  # What the step started outside its session (Wine's processes, the download test server)
+  # goes with the script's own clean-up; whatever of the step is left then is killed.
+  _tamrix_run_at_exit
+  if [ -n "$step" ]; then
+    for ((i = 0; i < 30; i++)); do
+      kill -0 -- "-$step" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$step" 2>/dev/null || true
+    wait "$step" 2>/dev/null || true
+  fi
+  exit 130
+}
+trap _tamrix_interrupted INT TERM
+trap _tamrix_run_at_exit EXIT
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

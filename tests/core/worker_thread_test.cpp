@@ -1,6 +1,8 @@
 // The worker thread's order of install steps, and how whatever it throws reaches the main thread.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <windows.h>
 
 #include <atomic>
@@ -11,7 +13,12 @@
 
 #include "core/constants.h"
 #include "core/launch_driver.h"
+#include "payload/payload_handler.h"
 #include "runtime/runtime_family.h"
+#include "support/file_io.h"
+#include "support/reported_error.h"
+#include "support/tar_builder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -64,11 +71,26 @@ public:
     std::atomic<bool> finished{false};
 };
 
+// The steps take the payload by reference, so the worker gets a real reader (of an empty stream).
+class EmptyPayload {
+public:
+    EmptyPayload() {
+        testing_support::writeBytes(path, testing_support::launcherWithPayload("MZ", 0, testing_support::tarEnd()));
+        reader = std::make_unique<PayloadHandler>(path, errors);
+    }
+
+    testing_support::TempDir dir;
+    std::wstring path = dir / L"launcher.exe";
+    testing_support::ThrowingErrorProvider errors;
+    std::unique_ptr<PayloadHandler> reader;
+};
+
 // Runs the worker against a window of this thread and returns whether its final message came.
 bool runWorker(const std::shared_ptr<BaseRuntime>& runtime) {
+    EmptyPayload payload;
     HWND window = CreateWindowExW(0, L"STATIC", L"worker test", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     progressWindowHandle = window;
-    WorkerArguments arguments{runtime, nullptr, true};
+    WorkerArguments arguments{runtime, payload.reader.get(), true};
     { const WorkerThread thread(arguments); }
     MSG message;
     const bool posted = PeekMessageW(&message, window, tamrix::workerDoneMessage, tamrix::workerDoneMessage, PM_REMOVE);
@@ -115,7 +137,8 @@ TEST(WorkerThread, LeavingItsScopeEarlyWaitsForTheWorkerAndAnswersItsWindowCalls
     progressWindowHandle = window;
     workerException = nullptr;
     auto runtime = std::make_shared<WindowCallingRuntime>(window);
-    WorkerArguments arguments{runtime, nullptr, true};
+    EmptyPayload payload;
+    WorkerArguments arguments{runtime, payload.reader.get(), true};
     try {
         const WorkerThread thread(arguments);
         ASSERT_TRUE(thread.started());

@@ -99,7 +99,14 @@ void Launcher::writePayload(const std::vector<TarEntry>& entries) const {
     testing_support::writeBytes(dir / L"launch.dat", testing_support::makeTarStream(entries));
 }
 
-LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool withPrefsdir) {
+void Launcher::acceptLicence() const {
+    CreateDirectoryW(prefs.c_str(), nullptr);
+    CreateDirectoryW((prefs + L"\\runtime").c_str(), nullptr);
+    testing_support::writeBytes(prefs + L"\\runtime\\accept.dat", info.version + "\r\n");
+}
+
+LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool withPrefsdir,
+                             const std::function<void(DWORD processId)>& beforeRunning) {
     SetEnvironmentVariableW(L"TAMRIX_APP_RECORD", appRecord.c_str());
     SetEnvironmentVariableW(L"TAMRIX_PREREQ_RECORD", prereqRecord.c_str());
     std::wstring commandLine = L"\"" + exe + L"\"";
@@ -112,8 +119,14 @@ LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool wi
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     LaunchResult result;
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.path().c_str(), &si, &pi)) {
+    const DWORD flags = beforeRunning ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, dir.path().c_str(), &si,
+                        &pi)) {
         return result;
+    }
+    if (beforeRunning) {
+        beforeRunning(pi.dwProcessId);
+        ResumeThread(pi.hThread);
     }
     CloseHandle(pi.hThread);
     if (process) CloseHandle(process);

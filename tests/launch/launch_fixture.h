@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,13 @@ public:
     // application's files.
     std::vector<testing_support::TarEntry> standardPayload() const;
     void writePayload(const std::vector<testing_support::TarEntry>& entries) const;
+    // Records this version's licence as accepted, so that a run with windows on does not ask.
+    void acceptLicence() const;
 
-    // Starts the launcher with "-prefsdir" and the arguments; onStarted runs while it runs.
-    LaunchResult start(const std::vector<std::wstring>& arguments, bool withPrefsdir = true);
+    // Starts the launcher with "-prefsdir" and the arguments. beforeRunning, when given, runs
+    // with the new process's id while the process is held before its first instruction.
+    LaunchResult start(const std::vector<std::wstring>& arguments, bool withPrefsdir = true,
+                       const std::function<void(DWORD processId)>& beforeRunning = {});
     // Waits for the process started last.
     LaunchResult wait(unsigned long timeoutMs = 120000);
     LaunchResult run(const std::vector<std::wstring>& arguments, unsigned long timeoutMs = 120000);

@@ -1,5 +1,6 @@
 // The ends of a run that come from the runtime's own installer, started in modify mode on the
-// main thread: its exit code of 2 or more, and no installed runtime registered afterwards.
+// main thread: its exit code of 2 or more, and no installed runtime registered afterwards; and
+// the run that leaves it nothing to do, which does not start it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -79,4 +80,35 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
     const auto apps = testing_support::waitForStandInRecords(launcher.appRecord, 1);
     ASSERT_EQ(apps.size(), 1u) << "only the successful run starts the application";
     EXPECT_NE(apps[0].commandLine.find(root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
+}
+
+TEST(LaunchInstaller, NothingToInstallAndNoProductsRequestedRunsNoInstaller) {
+    const ScopedEnvironmentVariable exit(L"TAMRIX_SETUP_EXIT", nullptr);
+    struct Case {
+        const char* what;
+        std::vector<std::string> sets;
+    };
+    const Case cases[] = {
+        {"no sets", {}},
+        // Only the installer's own archives pending: nothing for it to install.
+        {"the installer's three archives", {"runtime_ext_cad_win64", "runtime_installer_base", "runtime_ext_win64"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launcher launcher("7.5.0.2");
+        launcher.info.mode = "embeddedinstaller";
+        launcher.info.sets = c.sets;
+        launcher.writePayload(launcher.standardPayload());
+        const std::wstring root = installedRuntime(launcher);
+        const std::wstring setupRecord = launcher.dir / L"setup.record";
+        const ScopedEnvironmentVariable record(L"TAMRIX_SETUP_RECORD", setupRecord.c_str());
+
+        const LaunchResult result = launcher.run({L"-terrorGui", L"off", L"-runtimepath", root});
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0u);
+        const auto apps = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+        ASSERT_EQ(apps.size(), 1u);
+        EXPECT_NE(apps[0].commandLine.find(root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
+        EXPECT_TRUE(testing_support::readStandInRecords(setupRecord).empty()) << "setup.exe ran";
+    }
 }

@@ -1,6 +1,7 @@
 // Launches whose course depends on the machine's registry: the installed-runtime root from
-// "-runtimepath", "-exactversion" or the newest build, a pending restart, and the restart
-// notice of the prerequisites installer.
+// "-runtimepath", "-exactversion" or the newest build, a pending restart, the restart notice of
+// the prerequisites installer, and the prerequisites step that the CAD flag and the windows
+// flag decide.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -132,6 +133,61 @@ TEST(LaunchRegistry, InstalledRootComesFromRuntimepathExactVersionOrTheNewestBui
 
     testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40");
     testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57");
+}
+
+TEST(LaunchRegistry, RuntimepathFollowedByExactversionTakesItAsTheFolder) {
+    Launcher launcher("7.4.0.41");
+    launcher.info.mode = "embeddedinstaller";
+    launcher.info.sets = {};
+    launcher.writePayload(launcher.standardPayload());
+    const std::wstring key = L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.41";
+    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, key, L"TAMRIXROOT",
+                                                  installedRuntime(launcher, L"exact")));
+    // Named by the token, in the launcher's working folder.
+    const std::wstring named = installedRuntime(launcher, L"-exactversion");
+
+    const LaunchResult result = launcher.run({L"-terrorGui", L"off", L"-runtimepath", L"-exactversion"});
+    testing_support::deleteMachineTree(RegistryView::native, key);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].commandLine.find(L"-exactversion\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos)
+        << narrow(records[0].commandLine);
+    EXPECT_EQ(records[0].commandLine.find(L"exact\\bin"), std::wstring::npos) << "the registry was not asked";
+    const auto& args = records[0].args;
+    const auto option = std::find(args.begin(), args.end(), L"-runtimepath");
+    ASSERT_NE(option, args.end());
+    ASSERT_NE(option + 1, args.end());
+    EXPECT_EQ(option[1], L"-exactversion") << "both reach the application";
+    EXPECT_FALSE(testing_support::exists(named + L"\\lockfile"));
+}
+
+TEST(LaunchRegistry, CadRuntimeWithWindowsOffOnlyUpdatesTheSettingsFileAnotherFlagRunsThePrerequisites) {
+    const DotNetMissing missing;
+    struct Case {
+        const char* cadFlag;
+        bool prerequisitesRun;
+    };
+    for (const Case& c : {Case{"cad", false}, Case{"CAD", true}}) {
+        SCOPED_TRACE(c.cadFlag);
+        Launcher launcher(std::string("7.4.1.3-flag-") + c.cadFlag);
+        launcher.info.cadFlag = c.cadFlag;
+        launcher.writePayload(launcher.standardPayload());
+
+        const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
+        ASSERT_FALSE(result.timedOut);
+        ASSERT_EQ(result.exitCode, 0u);
+        EXPECT_EQ(readText(launcher.runtimeRoot() + L"\\bin\\win64\\tamrix.ini").rfind("# Runtime Updated\r\n", 0), 0u);
+        const auto prerequisites = testing_support::readStandInRecords(launcher.prereqRecord);
+        ASSERT_EQ(prerequisites.size(), c.prerequisitesRun ? 1u : 0u) << "with .NET missing";
+        if (c.prerequisitesRun) {
+            EXPECT_NE(prerequisites[0].parameters.find(L"-dotnet"), std::wstring::npos);
+            EXPECT_EQ(prerequisites[0].parameters.find(L"-cad"), std::wstring::npos) << "no VC runtimes for it";
+        }
+        EXPECT_FALSE(testing_support::exists(launcher.prefs + L"\\runtime\\cad.dat"));
+        EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
+    }
 }
 
 TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFolder) {

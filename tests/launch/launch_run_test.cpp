@@ -160,6 +160,63 @@ TEST(LaunchRun, ArgumentsWithBlanksOrEmptyReachTheApplicationWhole) {
         << "the preferences were read from the folder with a blank";
 }
 
+TEST(LaunchRun, SetupFolderWithASuffixKeepsTheLogsNameWithout) {
+    struct Case {
+        const char* what;
+        bool withInfo;
+        unsigned long exitCode;
+    };
+    for (const Case& c : {Case{"success", true, 0}, Case{"reported failure", false, 4}}) {
+        SCOPED_TRACE(c.what);
+        Launcher launcher("7.2.0.9-suffix");
+        std::vector<TarEntry> payload = launcher.standardPayload();
+        launcher.writePayload(c.withInfo ? payload : without(payload, "version.info"));
+        const std::wstring tmp = launcher.dir / L"tmp";
+        CreateDirectoryW(tmp.c_str(), nullptr);
+        // The plain name is taken, as by an earlier process of the same id.
+        std::wstring taken;
+        launcher.start(offPlus({L"-tmpdir", tmp}), true, [&](DWORD processId) {
+            taken = tmp + L"\\runtimesetup_" + std::to_wstring(processId);
+            CreateDirectoryW(taken.c_str(), nullptr);
+            testing_support::writeBytes(taken + L"\\earlier.txt", "left by an earlier run");
+        });
+        const LaunchResult result = launcher.wait();
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+
+        const std::wstring setup = taken + L"_1";
+        EXPECT_EQ(readText(taken + L"\\earlier.txt"), "left by an earlier run");
+        EXPECT_FALSE(testing_support::exists(setup + L".log"));
+        if (c.withInfo) {
+            // The log went after its copy into the application folder, here the setup folder.
+            EXPECT_EQ(setupFolderNamedIn(setup + L"\\runtimelog.log"), setup);
+            EXPECT_FALSE(testing_support::exists(taken + L".log"));
+        } else {
+            EXPECT_EQ(setupFolderNamedIn(taken + L".log"), setup);
+            EXPECT_TRUE(contains(readText(taken + L".log"), "EXIT FAILURE: version.info could not be found"));
+            EXPECT_FALSE(testing_support::exists(setup));
+        }
+    }
+}
+
+TEST(LaunchRun, RuntimeFolderThatIsAFileIsAReportedError) {
+    Launcher launcher("7.2.0.10-file");
+    const std::wstring file = launcher.dir / L"runtimes.txt";
+    testing_support::writeBytes(file, "not a folder");
+    launcher.info.defaultParent = narrow(file);
+    launcher.writePayload(launcher.standardPayload());
+    const LaunchResult result = launcher.run(offPlus({}));
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 4u);
+    const std::string log = readText(launcher.logFile(result.processId));
+    EXPECT_TRUE(contains(log, "EXIT FAILURE: The provided path is a file.\r\n")) << log;
+    EXPECT_FALSE(testing_support::exists(launcher.setupFolder(result.processId)));
+    EXPECT_EQ(readText(file), "not a folder");
+    Sleep(500);
+    EXPECT_TRUE(launcher.appRecords().empty());
+    DeleteFileW(launcher.logFile(result.processId).c_str());
+}
+
 TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourAndCreatesNothing) {
     Launcher launcher("7.2.0.3-no-setup");
     launcher.writePayload(launcher.standardPayload());

@@ -308,6 +308,43 @@ TEST_F(DownloadLoopTest, FileAtItsSizeWithACurlErrorCountsWhenTheChecksumMatches
     EXPECT_NE(log.find("Download of file a.isa was successful\r\n"), std::string::npos);
 }
 
+TEST_F(DownloadLoopTest, EmptyFileEveryTimeCountsAStallAtTheFirstRunAndEndsTheRunAtTheSecond) {
+    // The recorded size starts at 0, so the first empty file already did not progress.
+    server.serve(version, L"size", "placeholder\n");
+    server.serve(version, L"a.isa", "");
+    try {
+        download(std::string(5000, 'e'), wide(sha256Hex(std::string(5000, 'e'))));
+        FAIL() << "the second empty file must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"Download failed with exit code 0.");
+    }
+    EXPECT_EQ(gets().size(), 2u);
+    EXPECT_TRUE(exists(destination + L"\\a.isa"));
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), "");
+    const std::string log = logText();
+    EXPECT_EQ(count(log, "Partial file download current size 0 of total size 5000\r\n"), 2u);
+    const size_t stall = log.find("Download of a.isa did not progress, retrying once\r\n");
+    EXPECT_NE(stall, std::string::npos);
+    EXPECT_NE(log.find("Download failed with exitcode 0.\r\n         Unhandled exit status.\r\n", stall),
+              std::string::npos);
+    EXPECT_EQ(log.find("Downloaded parts of a.isa"), std::string::npos);
+}
+
+TEST_F(DownloadLoopTest, FileLargerThanExpectedIsCompleteWhenTheDigestOfTheWholeFileMatches) {
+    // A loop that waited for the exact size, or cut the file to it, would never match this digest.
+    const std::string bytes = serveArchive(9000);
+    const std::unique_ptr<LoopRuntime> loop = runtime();
+    loop->isServerAlive(versionUrl());
+    loop->fetch(versionUrl(), L"a.isa", destination, 6000, wide(sha256Hex(bytes)));
+
+    EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
+    EXPECT_EQ(gets().size(), 1u);
+    const std::string log = logText();
+    EXPECT_EQ(log.find("Partial file download"), std::string::npos);
+    EXPECT_EQ(log.find("Checksum was not correct."), std::string::npos);
+    EXPECT_NE(log.find("Download of file a.isa was successful\r\n"), std::string::npos);
+}
+
 TEST_F(DownloadLoopTest, OptionsReachCurlUnchanged) {
     // -L: both requests are redirected once; -R: the file takes the server's time; "-o NUL":
     // the probe writes no file; "#1": the archive lands under its own name.

@@ -197,6 +197,30 @@ TEST_F(DownloadRuntimeTest, SettingIsReadOnceForTheRun) {
               std::string::npos);
 }
 
+TEST_F(DownloadRuntimeTest, PayloadWithoutSizeExpectsNothingAndEveryChecksumFails) {
+    const std::string bytes(4000, 'z');
+    server.serve(t.info.version, L"size", "served size\n");
+    server.serve(t.info.version, L"a.isa", bytes);
+    writeLauncherWithEntries(launcherPath, {{"other.txt", "x"}});
+    PayloadHandler payload(launcherPath, t.errors);
+    TestableDownloadRuntime runtime(t.env, t.info);
+    try {
+        runtime.copyFilesTo(payload, {L"a.isa"}, t.temp.path());
+        FAIL() << "the third failed checksum must end the run";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"Download failed with exit code 0.");
+    }
+    EXPECT_TRUE(runtime.sizes.empty());
+    EXPECT_TRUE(runtime.checksums.empty());
+    EXPECT_TRUE(DownloadRuntime::sizeFileLoaded) << "a missing list is read once, as an empty one";
+    EXPECT_EQ(requestsOf("GET"), 3u);
+    size_t retries = 0;
+    for (const std::string& line : t.logMessages()) retries += line == "Checksum was not correct. Retrying to download file a.isa";
+    EXPECT_EQ(retries, 2u);
+    EXPECT_EQ(readBytes(t.temp / L"a.isa"), bytes) << "each download was whole";
+    EXPECT_EQ(t.progress.position, 0);
+}
+
 TEST_F(DownloadRuntimeTest, CurlFailureIsLoggedWithTheServerAndEndsTheRunOnlyWhenFatal) {
     setBaseUrl(L"https://h.example/netinstall/download/");
     TestableDownloadRuntime runtime(t.env, t.info);

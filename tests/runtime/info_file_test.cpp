@@ -1,5 +1,5 @@
-// The information file's text form, its count lines and version line, the factory's choice,
-// and the licence acceptance that the reader records.
+// The information file's text form, its count lines, version line and two lists, the factory's
+// choice, and the licence acceptance that the reader records.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -115,6 +115,49 @@ TEST(InfoFile, CountedListsReadTheNamesThatFollowAndRefuseACountPastTheEnd) {
         }
         EXPECT_EQ(t.info.bridgewayToRegister, c.products);
         EXPECT_EQ(t.info.archivesToInstall, c.archives);
+    }
+}
+
+TEST(InfoFileLists, PendingNamesAreTheUnrecordedOnesInFileOrderEachLogged) {
+    struct Case {
+        const char* what;
+        std::string lists;
+        std::string bwDat;
+        std::string islDat;
+        std::vector<std::wstring> products;
+        std::vector<std::wstring> archives;
+        std::vector<std::string> logged;
+        // The line after the two lists: what the readers left unread.
+        std::wstring next;
+    };
+    const Case cases[] = {
+        {"one set recorded, one pending", "0\n2\ncore\nextras\nafter\n", "", "core\r\n", {}, {L"extras.isa"},
+         {"extras"}, L"after"},
+        {"one product registered, two waiting", "3\nB1\nB2\nB3\n0\nafter\n", "B2\r\n", "", {L"B1", L"B3"}, {},
+         {"Should register Bridgeway: B1", "Should register Bridgeway: B3"}, L"after"},
+        {"names listed twice", "2\nP\nP\n2\nx\nx\nafter\n", "", "", {L"P", L"P"}, {L"x.isa", L"x.isa"},
+         {"Should register Bridgeway: P", "Should register Bridgeway: P", "x", "x"}, L"after"},
+        {"negative counts read no names", "-2\n-1\nafter\n", "", "", {}, {}, {}, L"after"},
+        {"a negative product count is followed by the set count", "-1\n1\ncore\nafter\n", "", "", {},
+         {L"core.isa"}, {"core"}, L"after"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::RuntimeTestEnv t;
+        const std::wstring records = t.info.runtimeRoot + L"\\uninstall\\isl";
+        testing_support::makeFolders(records);
+        if (!c.bwDat.empty()) testing_support::writeBytes(records + L"\\bw.dat", c.bwDat);
+        if (!c.islDat.empty()) testing_support::writeBytes(records + L"\\isl.dat", c.islDat);
+        testing_support::writeBytes(t.temp / L"lists.info", c.lists);
+        InfoFile file(t.temp / L"lists.info");
+
+        readBridgewayProductsToInfo(file, t.info, t.logger, t.errors);
+        readInstallSetToInfo(file, t.info, t.logger, t.errors);
+
+        EXPECT_EQ(t.info.bridgewayToRegister, c.products);
+        EXPECT_EQ(t.info.archivesToInstall, c.archives);
+        EXPECT_EQ(t.logMessages(), c.logged);
+        EXPECT_EQ(file.readLine(), c.next);
     }
 }
 

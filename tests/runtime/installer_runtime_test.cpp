@@ -72,6 +72,16 @@ protected:
         PayloadHandler payload(payloadPath, run.errors);
         runtime.unpackdata(payload);
     }
+    // The report that ended the install step; a test failure when it ended without one.
+    ReportedError reportedInstall(EmbeddedInstallerRuntime& runtime) {
+        try {
+            install(runtime);
+        } catch (const ReportedError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no report";
+        return {};
+    }
 
     std::wstring quoted(const std::wstring& text) const { return L"\"" + text + L"\""; }
     std::wstring fixedProperties(const std::wstring& products) const {
@@ -234,14 +244,38 @@ TEST_F(InstallerRuntimeTest, InstallerThatCannotStartIsReported) {
     writePayload(installFixtureArchive(L"base_without_setup.isa"));
     run.info.archivesToInstall = {L"set_x.isa"};
     EmbeddedInstallerRuntime runtime(run.env, run.info);
-    try {
-        install(runtime);
-        ADD_FAILURE() << "no report";
-    } catch (const ReportedError& e) {
-        EXPECT_EQ(e.message, L"Failed to start runtime installer.");
-        EXPECT_FALSE(e.details.empty());
-    }
+    const ReportedError report = reportedInstall(runtime);
+    EXPECT_EQ(report.message, L"Failed to start runtime installer.");
+    EXPECT_FALSE(report.details.empty());
     EXPECT_FALSE(exists(installerFolder));
+    EXPECT_TRUE(readStandInRecords(record).empty());
+}
+
+TEST_F(InstallerRuntimeTest, BaseArchiveThatFailsToUnpackIsReportedAndRunsNoInstaller) {
+    struct Case {
+        const char* broken;
+        int unpackedBefore;
+    };
+    for (const Case& c : {Case{"runtime_installer_base.isa", 0}, Case{"runtime_ext_cad_win64.isa", 2}}) {
+        SCOPED_TRACE(c.broken);
+        std::vector<TarEntry> entries = {
+            {"runtime_installer_base.isa", installFixtureArchive(L"installer_base.isa")},
+            {"runtime_ext_win64.isa", installFixtureArchive(L"ext_win64.isa")},
+            {"runtime_ext_cad_win64.isa", installFixtureArchive(L"ext_cad_win64.isa")},
+            {"set_x.isa", "archive x"},
+        };
+        for (TarEntry& entry : entries)
+            if (entry.name == c.broken) entry.data = "this is no xz stream";
+        writeLauncherWithEntries(payloadPath, entries);
+        run.progress.position = 0;
+        run.info.archivesToInstall = {L"set_x.isa"};
+        EmbeddedInstallerRuntime runtime(run.env, run.info);
+        EXPECT_EQ(reportedInstall(runtime).message,
+                  L"Failed to decompress " + installerFolder + L"\\" + toWide(c.broken) + L".");
+        EXPECT_FALSE(exists(installerFolder)) << "the installer folder goes with the report";
+        EXPECT_EQ(run.progress.position, c.unpackedBefore);
+        EXPECT_EQ(runtime.runtimeRoot, run.info.runtimeRoot);
+    }
     EXPECT_TRUE(readStandInRecords(record).empty());
 }
 
