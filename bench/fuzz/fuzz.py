@@ -499,7 +499,13 @@ def summary(counts, cases, seconds):
         cases, counts["crash"], counts["hang"], counts["escape"], counts["unexpected"], round(seconds))
 
 
+def stop_on_term(signum, frame):
+    raise KeyboardInterrupt
+
+
 def main():
+    # bench/fuzz/run passes an interruption on as SIGTERM: the run still ends with its summary.
+    signal.signal(signal.SIGTERM, stop_on_term)
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cases", type=int, default=100000)
     parser.add_argument("--seed", type=int, default=1)
@@ -537,13 +543,16 @@ def main():
                 del TARGET_WEIGHTS[name]
     saved = 0
     done = 0
+    outcomes = {}
     last_progress = start
     try:
         for index in range(args.first, args.first + args.cases):
             target, param, data = make_case(args.seed, index, seeds)
             kind, detail = driver.run(index, target, param, data, args.time_limit)
             done += 1
-            if kind != "ok":
+            if kind == "ok":
+                outcomes[(target, detail)] = outcomes.get((target, detail), 0) + 1
+            else:
                 counts[kind] = counts.get(kind, 0) + 1
                 where = "not saved (more than %d findings)" % MAX_SAVED
                 if saved < MAX_SAVED:
@@ -560,6 +569,11 @@ def main():
         print("fuzz: interrupted", flush=True)
     finally:
         driver.stop()
+    # Which ways the sound cases went: a reader that only ever refuses was not fuzzed deeply.
+    for target in TARGET_WEIGHTS:
+        ways = sorted((n, way) for (t, way), n in outcomes.items() if t == target)
+        if ways:
+            print("fuzz: %s: %s" % (target, ", ".join("%s %d" % (way, n) for n, way in reversed(ways))))
     print(summary(counts, done, time.monotonic() - start), flush=True)
     return 1 if any(counts[k] for k in FINDINGS) else 0
 

@@ -36,6 +36,10 @@ std::set<std::wstring> namesIn(const std::wstring& folder) {
     return names;
 }
 
+// Without the "\\?\" form the system strips trailing dots and blanks from the names that a
+// stream made, and could not remove them.
+std::wstring longForm(const std::wstring& path) { return L"\\\\?\\" + path; }
+
 // Paths in the case's folder that are neither inputs nor below a folder the reader may write.
 void findStrays(const fuzz::WorkArea& area, const std::wstring& relative, std::vector<std::wstring>& strays) {
     WIN32_FIND_DATAW data;
@@ -117,10 +121,12 @@ int wmain() {
 
     wchar_t temp[MAX_PATH + 1];
     const std::wstring tempFolder(temp, GetTempPathW(MAX_PATH + 1, temp) - 1);
+    // One driver runs at a time: what is there is left by one that crashed or hung.
+    for (const std::wstring& name : namesIn(tempFolder))
+        if (name.rfind(L"tamrix_fuzz_", 0) == 0) testing_support::removeTree(longForm(tempFolder + L"\\" + name));
     const std::wstring base = tempFolder + L"\\tamrix_fuzz_" + std::to_wstring(GetCurrentProcessId());
     const std::wstring caseRoot = base + L"\\case";
     const std::wstring current = base + L"\\cwd";
-    testing_support::removeTree(base);
     CreateDirectoryW(base.c_str(), nullptr);
     CreateDirectoryW(current.c_str(), nullptr);
     CreateDirectoryW(caseRoot.c_str(), nullptr);
@@ -133,9 +139,7 @@ int wmain() {
     unsigned long long id = 0;
     fuzz::FuzzCase c;
     while (readCase(id, c)) {
-        // Without the "\\?\" form the system would strip trailing dots and blanks from the names
-        // that a stream made, and could not remove them.
-        testing_support::removeTree(L"\\\\?\\" + caseRoot);
+        testing_support::removeTree(longForm(caseRoot));
         fuzz::Verdict verdict;
         if (!CreateDirectoryW(caseRoot.c_str(), nullptr)) {
             verdict = {"unexpected", "the scratch folder of the last case could not be removed"};
@@ -153,6 +157,7 @@ int wmain() {
         std::printf("@fuzz %llu %s %s\n", id, verdict.kind.c_str(), oneLine(verdict.detail).c_str());
         std::fflush(stdout);
     }
-    testing_support::removeTree(L"\\\\?\\" + base);
+    SetCurrentDirectoryW(tempFolder.c_str());
+    testing_support::removeTree(longForm(base));
     return 0;
 }

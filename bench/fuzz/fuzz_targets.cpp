@@ -39,6 +39,8 @@ constexpr wchar_t stateVersion[] = L"8.0.0.1-demo";
 constexpr char settingsMarker[] = "# Runtime Updated";
 
 Verdict unexpected(std::string detail) { return {"unexpected", std::move(detail)}; }
+// A sound case names the way it went, so that the run can show which paths it reached.
+Verdict fine(std::string outcome) { return {"ok", std::move(outcome)}; }
 
 std::string narrow(const std::wstring& text) { return toUtf8(text); }
 
@@ -92,7 +94,7 @@ Verdict runTar(const FuzzCase& c, WorkArea& area) {
     if (!file) return unexpected("cannot open the input");
     const int result = untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()), &logger);
     if (result != 0 && result != 1) return unexpected("untar returned " + std::to_string(result));
-    return {};
+    return fine(result == 0 ? "end block reached" : "refused");
 }
 
 Verdict runIsa(const FuzzCase& c, WorkArea& area) {
@@ -102,19 +104,21 @@ Verdict runIsa(const FuzzCase& c, WorkArea& area) {
     TXLogger::Logger logger(area / logName);
     const std::wstring dest = destinationFolder(area, c.param & 0xFFFF);
     testing_support::ThrowingErrorProvider errors;
+    static const std::array<std::wstring, 3> reports = {L"Can't open file", L"Failed to decompress",
+                                                        L"Failed to extract"};
     std::wstring report;
     try {
         isahandler::unpack(L"a.isa", src, dest, logger, errors);
     } catch (const ReportedError& e) {
-        report = e.message;
-        if (!startsWith(report, L"Can't open file ") && !startsWith(report, L"Failed to decompress ") &&
-            !startsWith(report, L"Failed to extract "))
-            return unexpected("report " + narrow(report));
+        const auto known = std::find_if(reports.begin(), reports.end(),
+                                        [&](const std::wstring& r) { return startsWith(e.message, r + L" "); });
+        if (known == reports.end()) return unexpected("report " + narrow(e.message));
+        report = *known;
     }
     // Only a failed decompression may leave the temporary ".tar" behind.
-    if (testing_support::exists(dest + L"\\a.tar") && !startsWith(report, L"Failed to decompress "))
+    if (testing_support::exists(dest + L"\\a.tar") && report != reports[1])
         return unexpected("a.tar left after " + (report.empty() ? std::string("success") : narrow(report)));
-    return {};
+    return fine(report.empty() ? "unpacked" : narrow(report));
 }
 
 Verdict runInfo(const FuzzCase& c, WorkArea& area) {
@@ -123,6 +127,7 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     area.writeInput(L"root\\uninstall\\isl\\bw.dat", "ProductA\r\n");
     TXLogger::Logger logger;
     testing_support::ThrowingErrorProvider errors;
+    std::string outcome = "lists read";
     InfoFile file(area / L"version.info");
     if (!file.isOpen()) return unexpected("the information file did not open");
     RuntimeInfo info;
@@ -137,6 +142,7 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
         if (!startsWith(e.message, L"Invalid count line in version.info: ") &&
             e.message != L"version.info could not be read.")
             return unexpected("report " + narrow(e.message));
+        outcome = "count refused";
     }
     // Names are never invented: each one is a line of the file.
     const std::size_t lines = static_cast<std::size_t>(std::count(c.input.begin(), c.input.end(), '\n')) + 1;
@@ -145,7 +151,7 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     for (const std::wstring& archive : info.archivesToInstall)
         if (archive.size() < 4 || archive.compare(archive.size() - 4, 4, L".isa") != 0)
             return unexpected("archive name without .isa: " + narrow(archive));
-    return {};
+    return fine(outcome);
 }
 
 Verdict runSize(const FuzzCase& c, WorkArea& area) {
@@ -169,7 +175,7 @@ Verdict runSize(const FuzzCase& c, WorkArea& area) {
         if (name.size() < 5 || name.compare(name.size() - 4, 4, L".isa") != 0)
             return unexpected("key without .isa: " + narrow(name));
     }
-    return {};
+    return fine(checksums.empty() ? "no record" : "records read");
 }
 
 // The documented rewrite: the marker, the lines that stay, the three lines at the end; a file
@@ -193,9 +199,9 @@ Verdict runSettings(const FuzzCase& c, WorkArea& area) {
     TXLogger::Logger logger(area / logName);
     updateSettingsFile(area / L"root", logger);
     if (testing_support::exists(folder + L"\\tamrix.ini.tmp")) return unexpected("tamrix.ini.tmp left behind");
-    if (testing_support::readBytes(folder + L"\\tamrix.ini") != rewrittenSettings(c.input))
-        return unexpected("tamrix.ini is not the documented rewrite");
-    return {};
+    const std::string now = testing_support::readBytes(folder + L"\\tamrix.ini");
+    if (now != rewrittenSettings(c.input)) return unexpected("tamrix.ini is not the documented rewrite");
+    return fine(now == c.input ? "left as it was" : "rewritten");
 }
 
 // The state files: each reader's answer, and that what a writer records is read back with
@@ -210,7 +216,7 @@ Verdict runState(const FuzzCase& c, WorkArea& area) {
         area.writeInput(L"prefs\\location.ini", c.input);
         const std::wstring path = getPreviouslySelectedPath(prefs, logger);
         if (path != (lines.empty() ? L"" : widen(lines.front()))) return unexpected("location.ini: not its first line");
-        return {};
+        return fine(path.empty() ? "location.ini: nothing" : "location.ini: a folder");
     }
     case 1: {
         area.writeInput(L"prefs\\compactPath.ini", c.input);
@@ -221,7 +227,7 @@ Verdict runState(const FuzzCase& c, WorkArea& area) {
         if (getPreviouslySelectedCompactPath(prefs, stateVersion) != L"C:\\fuzz parent")
             return unexpected("compactPath.ini: the written folder is not read back");
         if (compactPathEntries != expected) return unexpected("compactPath.ini: other entries changed");
-        return {};
+        return fine("compactPath.ini: " + std::to_string(std::min<std::size_t>(expected.size(), 5)) + " entries");
     }
     case 2: {
         area.writeInput(L"prefs\\tamrix.prefs", c.input);
@@ -233,7 +239,7 @@ Verdict runState(const FuzzCase& c, WorkArea& area) {
             if (line == lines.end() ? !value.empty() : value.size() + key.size() > line->size())
                 return unexpected("tamrix.prefs: a value that is no line's");
         }
-        return {};
+        return fine("tamrix.prefs");
     }
     case 3: {
         area.writeInput(L"prefs\\accept.dat", c.input);
@@ -241,7 +247,7 @@ Verdict runState(const FuzzCase& c, WorkArea& area) {
             return unexpected("accept.dat: the answer does not match its lines");
         writeAgreementAccepted(prefs, stateVersion, &logger);
         if (!isAgreementAccepted(prefs, stateVersion)) return unexpected("accept.dat: the acceptance is not read back");
-        return {};
+        return fine("accept.dat");
     }
     case 4: {
         area.writeInput(L"prefs\\uninstall\\isl\\isl.dat", c.input);
@@ -253,14 +259,14 @@ Verdict runState(const FuzzCase& c, WorkArea& area) {
         std::set<std::wstring> expected = before;
         expected.insert(L"fuzzset");
         if (readAlreadyInstalledSets(prefs) != expected) return unexpected("isl.dat: a recorded set is lost");
-        return {};
+        return fine("isl.dat");
     }
     default: {
         area.writeInput(L"prefs\\uninstall\\isl\\bw.dat", c.input);
         for (const std::wstring& product : readInstalledBridgewayProducts(prefs))
             if (product.empty() || lineSet.count(product) == 0)
                 return unexpected("bw.dat: a product that is no line of the file");
-        return {};
+        return fine("bw.dat");
     }
     }
 }
@@ -282,7 +288,7 @@ Verdict runCommandLine(const FuzzCase& c, WorkArea&) {
         at = found + token.size();
     }
     if (tokens.size() > text.size() + 1) return unexpected("more tokens than characters");
-    return {};
+    return fine(tokens.empty() ? "no token" : "tokens");
 }
 
 }  // namespace
