@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <locale>
 #include <map>
 #include <vector>
 
@@ -154,28 +155,60 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     return fine(outcome);
 }
 
+// A whole decimal token with an optional sign, as the reader's stream takes numbers: the
+// magnitude at most limit (negativeLimit after a minus sign); value gets the signed number.
+bool wholeDecimal(const std::wstring& token, unsigned long long limit, unsigned long long negativeLimit,
+                  std::int64_t& value) {
+    const bool negative = !token.empty() && token[0] == L'-';
+    std::size_t at = !token.empty() && (token[0] == L'-' || token[0] == L'+') ? 1 : 0;
+    if (at == token.size()) return false;
+    if (negative) limit = negativeLimit;
+    unsigned long long magnitude = 0;
+    for (; at < token.size(); ++at) {
+        if (token[at] < L'0' || token[at] > L'9') return false;
+        const unsigned digit = static_cast<unsigned>(token[at] - L'0');
+        if (magnitude > (limit - digit) / 10) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
+// The documented list: content up to a 0x1A byte (text mode), one character per byte, tokens
+// split at white space as the C locale has it, the first token skipped, then records of five
+// whose number fields are whole numbers that fit their types; a later record of a name wins.
+std::map<std::wstring, std::pair<std::int64_t, std::wstring>> documentedSizeRecords(const std::string& input) {
+    std::vector<std::wstring> tokens(1);
+    for (const wchar_t c : widen(input.substr(0, input.find('\x1A')))) {
+        if (std::isspace(c, std::locale::classic())) {
+            if (!tokens.back().empty()) tokens.emplace_back();
+        } else {
+            tokens.back().push_back(c);
+        }
+    }
+    if (tokens.back().empty()) tokens.pop_back();
+    constexpr unsigned long long u32 = 0xFFFFFFFFull, i64 = 0x7FFFFFFFFFFFFFFFull;
+    std::map<std::wstring, std::pair<std::int64_t, std::wstring>> records;
+    for (std::size_t at = 1; at + 5 <= tokens.size(); at += 5) {
+        std::int64_t unused = 0, size = 0;
+        if (!wholeDecimal(tokens[at + 1], u32, u32, unused) || !wholeDecimal(tokens[at + 2], i64, i64 + 1, unused) ||
+            !wholeDecimal(tokens[at + 3], i64, i64 + 1, size))
+            break;
+        records[tokens[at] + L".isa"] = {size, tokens[at + 4]};
+    }
+    return records;
+}
+
 Verdict runSize(const FuzzCase& c, WorkArea& area) {
     area.writeInput(L"size", c.input);
     std::map<std::wstring, std::wstring> checksums;
     std::map<std::wstring, std::int64_t> sizes;
     readSizeRecords(area / L"size", checksums, sizes);
-    if (checksums.size() != sizes.size()) return unexpected("the two maps differ in size");
-    // Every record takes five tokens after the first; separators counted generously.
-    std::size_t tokens = 0;
-    bool inToken = false;
-    for (const char ch : c.input) {
-        const unsigned char b = static_cast<unsigned char>(ch);
-        const bool blank = b <= 0x20 || b == 0x85 || b == 0xA0;
-        if (!blank && !inToken) ++tokens;
-        inToken = !blank;
-    }
-    if (checksums.size() > tokens / 5) return unexpected("more records than the tokens allow");
-    for (const auto& [name, digest] : checksums) {
-        if (sizes.count(name) == 0) return unexpected("a name with a digest but no size");
-        if (name.size() < 5 || name.compare(name.size() - 4, 4, L".isa") != 0)
-            return unexpected("key without .isa: " + narrow(name));
-    }
-    return fine(checksums.empty() ? "no record" : "records read");
+    std::map<std::wstring, std::pair<std::int64_t, std::wstring>> read;
+    for (const auto& [name, size] : sizes) read[name] = {size, checksums.count(name) ? checksums[name] : L"?"};
+    if (checksums.size() != sizes.size() || read != documentedSizeRecords(c.input))
+        return unexpected("the records are not the documented ones");
+    return fine(read.empty() ? "no record" : "records read");
 }
 
 // The documented rewrite: the marker, the lines that stay, the three lines at the end; a file
