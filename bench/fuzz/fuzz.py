@@ -406,14 +406,18 @@ class Driver:
             self.kill()
             raise RuntimeError("the fuzz driver did not start: %r" % line)
 
-    def _line(self, timeout):
-        """The next line of the driver, None on a time-out, b"" when its output ended."""
+    def _line(self, timeout, waiting=lambda: None):
+        """The next line of the driver, None on a time-out, b"" when its output ended. Calls
+        waiting() every PROGRESS_SECONDS while there is nothing to read."""
         deadline = time.monotonic() + timeout
         fd = self.process.stdout.fileno()
         while b"\n" not in self.buffer:
             left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
+            if left <= 0:
                 return None
+            if not select.select([fd], [], [], min(left, PROGRESS_SECONDS))[0]:
+                waiting()
+                continue
             chunk = os.read(fd, 65536)
             if not chunk:
                 return b""
@@ -421,7 +425,7 @@ class Driver:
         line, self.buffer = self.buffer.split(b"\n", 1)
         return line
 
-    def run(self, index, target, param, data, limit):
+    def run(self, index, target, param, data, limit, waiting=lambda: None):
         """(kind, detail) of one case; starts a driver when none runs."""
         if self.process is None:
             self.start()
@@ -432,7 +436,7 @@ class Driver:
         except BrokenPipeError:
             pass
         while True:
-            line = self._line(limit)
+            line = self._line(limit, waiting)
             if line is None:
                 self.kill()
                 return "hang", "no answer within %g s" % limit
@@ -545,10 +549,21 @@ def main():
     done = 0
     outcomes = {}
     last_progress = start
+
+    def progress():
+        nonlocal last_progress
+        now = time.monotonic()
+        if now - last_progress >= PROGRESS_SECONDS:
+            last_progress = now
+            print("fuzz: progress %d of %d cases, %d crashes, %d hangs, %d escapes, %d unexpected, %d s, "
+                  "%.0f cases/s" % (done, args.cases, counts["crash"], counts["hang"], counts["escape"],
+                                    counts["unexpected"], now - start, done / (now - start)), flush=True)
+
     try:
         for index in range(args.first, args.first + args.cases):
             target, param, data = make_case(args.seed, index, seeds)
-            kind, detail = driver.run(index, target, param, data, args.time_limit)
+            # A case that takes long (up to a hang) still gets progress lines.
+            kind, detail = driver.run(index, target, param, data, args.time_limit, progress)
             done += 1
             if kind == "ok":
                 outcomes[(target, detail)] = outcomes.get((target, detail), 0) + 1
@@ -559,12 +574,7 @@ def main():
                     where = str(save_reproducer(out, target, param, data, args.seed, index, kind, detail))
                     saved += 1
                 print("fuzz: %s in %s, case %d: %s; %s" % (kind, target, index, detail, where), flush=True)
-            now = time.monotonic()
-            if now - last_progress >= PROGRESS_SECONDS:
-                last_progress = now
-                print("fuzz: progress %d of %d cases, %d crashes, %d hangs, %d escapes, %d unexpected, %d s, "
-                      "%.0f cases/s" % (done, args.cases, counts["crash"], counts["hang"], counts["escape"],
-                                        counts["unexpected"], now - start, done / (now - start)), flush=True)
+            progress()
     except KeyboardInterrupt:
         print("fuzz: interrupted", flush=True)
     finally:

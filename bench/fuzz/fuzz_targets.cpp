@@ -15,6 +15,7 @@
 #include "core/argument_parser.h"
 #include "core/constants.h"
 #include "core/logger.h"
+#include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "payload/archive_unpacker.h"
 #include "payload/stdio_file.h"
@@ -42,10 +43,6 @@ constexpr char settingsMarker[] = "# Runtime Updated";
 Verdict unexpected(std::string detail) { return {"unexpected", std::move(detail)}; }
 // A sound case names the way it went, so that the run can show which paths it reached.
 Verdict fine(std::string outcome) { return {"ok", std::move(outcome)}; }
-
-std::string narrow(const std::wstring& text) { return toUtf8(text); }
-
-bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
 
 // The lines of the small 8-bit files as the documentation defines them: split at LF, a CR
 // right before an LF belongs to the line end, a last line without a line end counts.
@@ -113,13 +110,13 @@ Verdict runIsa(const FuzzCase& c, WorkArea& area) {
     } catch (const ReportedError& e) {
         const auto known = std::find_if(reports.begin(), reports.end(),
                                         [&](const std::wstring& r) { return startsWith(e.message, r + L" "); });
-        if (known == reports.end()) return unexpected("report " + narrow(e.message));
+        if (known == reports.end()) return unexpected("report " + toUtf8(e.message));
         report = *known;
     }
     // Only a failed decompression may leave the temporary ".tar" behind.
     if (testing_support::exists(dest + L"\\a.tar") && report != reports[1])
-        return unexpected("a.tar left after " + (report.empty() ? std::string("success") : narrow(report)));
-    return fine(report.empty() ? "unpacked" : narrow(report));
+        return unexpected("a.tar left after " + (report.empty() ? std::string("success") : toUtf8(report)));
+    return fine(report.empty() ? "unpacked" : toUtf8(report));
 }
 
 Verdict runInfo(const FuzzCase& c, WorkArea& area) {
@@ -142,7 +139,7 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     } catch (const ReportedError& e) {
         if (!startsWith(e.message, L"Invalid count line in version.info: ") &&
             e.message != L"version.info could not be read.")
-            return unexpected("report " + narrow(e.message));
+            return unexpected("report " + toUtf8(e.message));
         outcome = "count refused";
     }
     // Names are never invented: each one is a line of the file.
@@ -150,8 +147,8 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     if (info.bridgewayToRegister.size() + info.archivesToInstall.size() > lines)
         return unexpected("more names than lines");
     for (const std::wstring& archive : info.archivesToInstall)
-        if (archive.size() < 4 || archive.compare(archive.size() - 4, 4, L".isa") != 0)
-            return unexpected("archive name without .isa: " + narrow(archive));
+        if (!endsWith(archive, L".isa"))
+            return unexpected("archive name without .isa: " + toUtf8(archive));
     return fine(outcome);
 }
 
@@ -286,7 +283,7 @@ Verdict runState(const FuzzCase& c, WorkArea& area) {
         area.writeInput(L"prefs\\uninstall\\isl\\isl.dat", c.input);
         const std::set<std::wstring> before = readAlreadyInstalledSets(prefs);
         for (const std::wstring& set : before)
-            if (set.empty() || lineSet.count(set) == 0 || (set.size() >= 8 && set.ends_with(L".runtime")))
+            if (set.empty() || lineSet.count(set) == 0 || endsWith(set, L".runtime"))
                 return unexpected("isl.dat: a set that is no line of the file");
         updateAlreadyInstalledSets(prefs, {L"fuzzset.isa"}, logger);
         std::set<std::wstring> expected = before;
@@ -366,7 +363,7 @@ Verdict runCase(const FuzzCase& c, WorkArea& area) {
     try {
         return target->second(c, area);
     } catch (const ReportedError& e) {
-        return unexpected("report " + narrow(e.message));
+        return unexpected("report " + toUtf8(e.message));
     } catch (const std::exception& e) {
         return unexpected(std::string("exception ") + e.what());
     } catch (int code) {
