@@ -49,9 +49,25 @@ std::string toLatin1(const std::wstring& text) {
     return bytes;
 }
 
+namespace {
+
+// True when the file's last byte is not a line feed: its last line has no line end.
+bool endsInsideALine(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) return false;
+    in.seekg(-1, std::ios::end);
+    return in.get() != '\n';
+}
+
+}  // namespace
+
 bool writeLatin1Lines(const std::wstring& path, const std::vector<std::wstring>& lines, bool append) {
+    // A last line without its line end (a file cut short, or written by another program) would
+    // run into the first line appended, and both records would be lost.
+    const bool startNewLine = append && endsInsideALine(path);
     std::ofstream out(path.c_str(), std::ios::binary | (append ? std::ios::app : std::ios::trunc));
     if (!out) return false;
+    if (startNewLine) out << "\r\n";
     for (const std::wstring& line : lines) out << toLatin1(line) << "\r\n";
     return true;
 }

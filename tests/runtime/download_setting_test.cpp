@@ -132,6 +132,10 @@ TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {
         {"v1 a 1 2 300", {}, {}},
         // A number field that is no number ends the reading.
         {("v1 a 1 2 3 " + d1 + " b x 2 3 " + d2 + " c 1 2 3 " + d1), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
+        // So does a number field with more than digits in its token: the digits are not taken
+        // for the field and the rest for the next one.
+        {("v1 a 1 2 3 " + d1 + " b 1 2 20x " + d2 + " c 1 2 3 " + d1), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
+        {("v1 a 1 2 3 " + d1 + " b 1 2-5 20 " + d2 + " c 1 2 3 " + d1), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
         // A number that does not fit its type ends the reading too.
         {("v1 a 99999999999 2 3 " + d1), {}, {}},
         {("v1 a 1 2 99999999999999999999 " + d1), {}, {}},

@@ -58,6 +58,13 @@ TEST_F(InstallSetRecordsTest, UpdatesAppendBehindEarlierLinesInListOrder) {
     EXPECT_EQ(readAlreadyInstalledSets(root), (Names{L"ab", L"alpha", L"core", L"zeta", L"\u00E9"}));
 }
 
+TEST_F(InstallSetRecordsTest, AnUpdateAfterALastLineWithoutItsLineEndStartsANewLine) {
+    writeRecords("core\r\nextras", "");
+    updateAlreadyInstalledSets(root, {L"zeta.isa"}, env.logger);
+    EXPECT_EQ(readBytes(islDat()), "core\r\nextras\r\nzeta\r\n");
+    EXPECT_EQ(readAlreadyInstalledSets(root), (Names{L"core", L"extras", L"zeta"}));
+}
+
 TEST_F(InstallSetRecordsTest, ANameBeyondLatinOneIsLeftOutAndLogged) {
     updateAlreadyInstalledSets(root, {L"one.isa", L"\u4E2D.isa", L"two.isa"}, env.logger);
     EXPECT_EQ(readBytes(islDat()), "one\r\ntwo\r\n");

@@ -174,6 +174,14 @@ TEST_F(RememberedChoicesTest, AcceptanceIsALineEqualToTheVersion) {
     EXPECT_TRUE(env.logMessages().empty());
 }
 
+TEST_F(RememberedChoicesTest, AnAcceptanceAfterALastLineWithoutItsLineEndStartsANewLine) {
+    writeBytes(file(L"accept.dat"), "6.1\r\n6.2");
+    writeAgreementAccepted(folder(), L"7.0");
+    EXPECT_EQ(readBytes(file(L"accept.dat")), "6.1\r\n6.2\r\n7.0\r\n");
+    EXPECT_TRUE(isAgreementAccepted(folder(), L"6.2"));
+    EXPECT_TRUE(isAgreementAccepted(folder(), L"7.0"));
+}
+
 TEST_F(RememberedChoicesTest, CadRecordIsTheFilesExistence) {
     EXPECT_FALSE(isCadInstalled(folder()));
     writeBytes(file(L"cad.dat"), "");
