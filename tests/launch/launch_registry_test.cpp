@@ -64,6 +64,15 @@ private:
     bool had_ = false;
 };
 
+// Makes Windows report a pending restart for the test, and no longer once it ends, also when an
+// assertion ends it early: a key left in the prefix stops every later launch at the question.
+class RestartPending {
+public:
+    RestartPending() : created(testing_support::createMachineKey(RegistryView::native, rebootKey)) {}
+    ~RestartPending() { testing_support::deleteMachineTree(RegistryView::native, rebootKey); }
+    const bool created;
+};
+
 // A launch whose runtime lacks .NET, so that the prerequisites installer runs and ends with
 // exitCode (unset: 0).
 struct PrerequisitesLaunch {
@@ -195,7 +204,8 @@ TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFold
     launcher.info.cadFlag = "cad";
     launcher.writePayload(launcher.standardPayload());
     acceptLicenceBeforehand(launcher);
-    ASSERT_TRUE(testing_support::createMachineKey(RegistryView::native, rebootKey));
+    const RestartPending restart;
+    ASSERT_TRUE(restart.created);
 
     const LaunchResult started = launcher.start({});
     HWND dialog = waitForProcessWindow(started.processId, L"Windows Update Pending Restart");
@@ -204,7 +214,6 @@ TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFold
     ASSERT_TRUE(testing_support::waitUntil([&] { return (exitButton = findByText(dialog, L"Exit")) != nullptr; }));
     testing_support::clickButton(exitButton);
     const LaunchResult result = launcher.wait();
-    testing_support::deleteMachineTree(RegistryView::native, rebootKey);
 
     EXPECT_EQ(result.exitCode, 0u);
     EXPECT_TRUE(isFile(launcher.setupFolder(result.processId) + L"\\version.info"));
