@@ -22,7 +22,12 @@ function(tamrix_add_test name)
   endif()
 endfunction()
 
-# tamrix_add_program(NAME SOURCES ...): a helper program of the tests (stand-in, child process).
+# tamrix_add_program(NAME SOURCES ... [GUI] [OUTPUT_NAME name] [LIBS ...])
+# Builds a helper program of the tests (a stand-in, a child process) with the launcher's
+# resources into the tests folder of the build tree, where the tests find it; CTest does not run
+# it. GUI makes a program of the windows subsystem (no console), as the programs it stands in for
+# are; OUTPUT_NAME names its file when that must differ from NAME (a stand-in carries the name of
+# the program it replaces, without ".exe"); LIBS are linked to it.
 function(tamrix_add_program name)
   cmake_parse_arguments(P "GUI" "OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   if(P_GUI)

@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/setup_env.h"
-#include "runtime/file_sha256.h"
+#include "runtime/download/file_sha256.h"
 #include "runtime/runtime_family.h"
 
 namespace {

@@ -20,7 +20,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
-SERVER = os.path.join(ROOT, "tests", "runtime", "download_test_server.py")
+SERVER = os.path.join(ROOT, "tests", "support", "download_test_server.py")
 # The payload benchmark's helpers for running programs under Wine and timing them.
 sys.path.insert(0, os.path.join(HERE, "..", "payload"))
 from run_bench import timed, win  # noqa: E402

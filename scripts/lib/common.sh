@@ -94,6 +94,19 @@ apt_install() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
+# The opening of the scripts that build: from the tree's top, installs what is missing and
+# configures the build folder (CMake's output goes to its configure.log, shown on a failure).
+# configure_build "what the next step builds"
+configure_build() {
+  cd "$TAMRIX_ROOT"
+  run_step "$TAMRIX_ROOT/scripts/setup-deps"
+  log "configuring and building $1"
+  mkdir -p "$TAMRIX_BUILD"
+  rm -f "$TAMRIX_BUILD/configure.log"
+  run_step --log "$TAMRIX_BUILD/configure.log" cmake --preset mingw -B "$TAMRIX_BUILD" \
+    || { cat "$TAMRIX_BUILD/configure.log"; exit 1; }
+}
+
 # need_tools "path-or-command:package" ...: installs the packages whose tool is absent.
 need_tools() {
   local missing=() entry tool pkg

@@ -3,13 +3,13 @@
 #include "core/errors.h"
 
 #include "core/constants.h"
-#include "core/file_helpers.h"
 #include "core/error_box.h"
+#include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/progress_provider.h"
 #include "core/text_conversion.h"
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 #include "core/window_holder.h"
-#include "ui/progress_provider.h"
 
 #include <windows.h>
 
@@ -23,9 +23,10 @@ void KwErrorHandler::reportError(const std::wstring& message, const std::wstring
 }
 
 void KwErrorHandler::failWithExitCode(const std::wstring& message, const std::wstring& details) {
-    const int code = destroyWindowAndFail(message, details, *tempFolder, *logger, *windowHolder, guiEnabled);
-    throw code;
+    endRun(destroyWindowAndFail(message, details, *tempFolder, *logger, *windowHolder, guiEnabled));
 }
+
+void endRun(int exitCode) { throw exitCode; }
 
 int destroyWindowAndFail(const std::wstring& message, const std::wstring& details, const std::wstring& tempDir,
                          TXLogger::Logger& logger, WindowHolder& holder, bool showBox) {
@@ -56,8 +57,8 @@ std::wstring lastErrorText() {
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&buffer), 0,
                        nullptr);
+    const tamrix::UniqueLocal<wchar_t*> owned(buffer);
     if (length == 0) return {};
-    const tamrix::ScopeExit release([buffer] { LocalFree(buffer); });
     std::wstring text(buffer, length);
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0) text.resize(text.size() - 2);
     return text;

@@ -1,5 +1,17 @@
-// Fatal-error reporting: every error that ends a run is logged, shown, cleans the setup
-// folder and ends in a thrown integer exit code.
+// How a run ends, and fatal-error reporting.
+//
+// A run ends in one of two ways, both by a thrown plain int, the exit code (constants.h names
+// them: tamrix::exitcode):
+// - reportError, for every error: hides the progress display, logs "EXIT FAILURE: " and the
+//   details, shows the box when windows are on, removes the setup folder, then throws 4.
+// - endRun(code), for the other ends (the user's "No" or "Exit", the restart notice, the
+//   runtime installer's own exit code): throws the code and does nothing else.
+// Either clean-up runs before the stack unwinds, so a caller closes or deletes what it holds
+// (an open file, a partial file) before it reports: what is still open then cannot be removed.
+// The driver (createRuntime) catches the int and returns it as the process exit code; anything
+// else that reaches it is reported as "Unexpected failure: ..." and ends with 4. On the worker
+// thread whatever is thrown is kept and thrown again on the main thread after the join. A
+// caller that can go on without a step (a folder that cannot be made) catches the int itself.
 #pragma once
 
 #include <string>
@@ -13,7 +25,7 @@ struct WindowHolder;
 class KwErrorProvider {
 public:
     virtual ~KwErrorProvider() = default;
-    // Never returns: ends by throwing the exit code as a plain int.
+    // Never returns: ends by throwing the exit code 4 as a plain int.
     [[noreturn]] virtual void reportError(const std::wstring& message, const std::wstring& details) = 0;
 };
 
@@ -35,6 +47,9 @@ public:
     bool guiEnabled;
     ProgressProvider* progress = nullptr;
 };
+
+// Ends the run with the exit code, without box, log line or clean-up.
+[[noreturn]] void endRun(int exitCode);
 
 // Closes the holder's window, then does what kwSetupError does.
 int destroyWindowAndFail(const std::wstring& message, const std::wstring& details, const std::wstring& tempDir,

@@ -2,10 +2,11 @@
 #include "core/file_helpers.h"
 
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/logger.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 
 #include <windows.h>
 #include <sddl.h>
@@ -60,16 +61,15 @@ bool removeLinkEntry(const std::wstring& path, DWORD attributes) {
 std::wstring processUserSid() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    const tamrix::UniqueHandle owned(token);
+    const tamrix::UniqueHandle ownedToken(token);
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<BYTE> buffer(size);
     if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
     wchar_t* text = nullptr;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
-    const std::wstring sid = text;
-    LocalFree(text);
-    return sid;
+    const tamrix::UniqueLocal<wchar_t*> ownedText(text);
+    return text;
 }
 
 // Full control for the user, SYSTEM and the Administrators; protected, so that the parent's
@@ -83,20 +83,18 @@ public:
         std::wstring dacl = L"D:P";
         for (const std::wstring& sid : {std::wstring(L"SY"), std::wstring(L"BA"), user})
             dacl += (folder ? L"(A;OICI;FA;;;" : L"(A;;FA;;;") + sid + L")";
-        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(dacl.c_str(), SDDL_REVISION_1, &descriptor_, nullptr))
-            attributes_ = {sizeof(attributes_), descriptor_, FALSE};
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(dacl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+            descriptor_.reset(descriptor);
+            attributes_ = {sizeof(attributes_), descriptor, FALSE};
+        }
     }
-    ~OwnerOnlySecurity() {
-        if (descriptor_) LocalFree(descriptor_);
-    }
-    OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
-    OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
 
     // Null when the descriptor could not be made: nothing is then to be created with it.
     SECURITY_ATTRIBUTES* attributes() { return descriptor_ ? &attributes_ : nullptr; }
 
 private:
-    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    tamrix::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
 };
 
@@ -205,14 +203,14 @@ std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstrin
     if (access == Access::ownerOnly) {
         security = ownerOnly.emplace(true).attributes();
         // Never made with weaker rights than asked for.
-        if (!security) throw tamrix::exitcode::failure;
+        if (!security) endRun(tamrix::exitcode::failure);
     }
     for (int attempt = 0; attempt < 25; ++attempt) {
         std::wstring candidate = parent + L"\\" + name;
         if (attempt > 0) candidate += L"_" + std::to_wstring(attempt);
         if (CreateDirectoryW(candidate.c_str(), security)) return candidate;
     }
-    throw tamrix::exitcode::failure;
+    endRun(tamrix::exitcode::failure);
 }
 
 bool createOwnerOnlyFile(const std::wstring& path) {

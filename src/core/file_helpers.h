@@ -33,7 +33,8 @@ bool folderExists(const std::wstring& path);
 // Who may use a folder or file the launcher makes: what the parent folder passes on, or only
 // this process's user, SYSTEM and the Administrators (a protected DACL, nothing inherited).
 enum class Access { inherited, ownerOnly };
-// Creates parent\name, or parent\name_1 .. parent\name_24 when taken; throws the int 4 after 25 failures.
+// Creates parent\name, or parent\name_1 .. parent\name_24 when taken; ends the run with 4
+// (endRun) after 25 failures.
 std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name,
                                    Access access = Access::inherited);
 // Makes path a new empty file that only the owner, SYSTEM and the Administrators may use;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 
 struct ProgramStart {
     std::wstring program{};

@@ -5,12 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
-#include "payload/stdio_file.h"
+#include "core/unique_handles.h"
 #include "payload/tar_reader.h"
 #include "payload/xz_decompressor.h"
 
@@ -31,15 +32,15 @@ void logLine(TXLogger::Logger& logger, const std::string& text) {
 namespace isahandler {
 
 // Another process (a virus scanner, an indexer) may hold the fresh file for a moment.
-std::FILE* reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger) {
+tamrix::UniqueStdioFile reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger) {
     for (int attempt = 1; attempt <= reopenAttempts; ++attempt) {
-        std::FILE* file = _wfopen(tarPath.c_str(), L"rb+");
+        tamrix::UniqueStdioFile file(_wfopen(tarPath.c_str(), L"rb+"));
         if (file) return file;
         const int error = errno;
         logLine(logger, "Can't open file " + toUtf8(tarPath) + ", errno " + std::to_string(error));
         if (attempt < reopenAttempts) Sleep(reopenWaitMs);
     }
-    return nullptr;
+    return {};
 }
 
 void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wstring& destDir,
@@ -49,17 +50,17 @@ void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wst
 
     tamrix::UniqueStdioFile archive(_wfopen(archivePath.c_str(), L"rb"));
     if (!archive) errors.reportError(L"Can't open file " + archivePath, L"");
-    std::FILE* tarOut = _wfopen(tarPath.c_str(), L"wb+");
+    tamrix::UniqueStdioFile tarOut(_wfopen(tarPath.c_str(), L"wb+"));
     if (!tarOut) errors.reportError(L"Can't open file " + tarPath, L"");
-    std::setvbuf(tarOut, nullptr, _IOFBF, tarBufferSize);
+    std::setvbuf(tarOut.get(), nullptr, _IOFBF, tarBufferSize);
 
     logLine(logger, "Decompressing " + toUtf8(archivePath) + " to " + toUtf8(tarPath));
-    if (decompressXzFile(archive.get(), tarOut) != 0)
+    if (decompressXzFile(archive.get(), std::move(tarOut)) != 0)
         errors.reportError(L"Failed to decompress " + archivePath + L".", L"");
     archive.reset();
 
     logLine(logger, "Extracting from " + toUtf8(tarPath) + " to " + toUtf8(destDir));
-    tamrix::UniqueStdioFile tar(reopenTar(tarPath, logger));
+    tamrix::UniqueStdioFile tar = reopenTar(tarPath, logger);
     if (!tar) {
         DeleteFileW(tarPath.c_str());
         errors.reportError(L"Can't open file " + tarPath, L"");

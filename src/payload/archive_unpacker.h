@@ -2,8 +2,9 @@
 // temporary ".tar" beside the extracted files.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "core/unique_handles.h"
 
 namespace TXLogger {
 class Logger;
@@ -18,7 +19,7 @@ void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wst
             TXLogger::Logger& logger, KwErrorProvider& errors);
 
 // Opens the decompressed tar for reading and writing, at most five times, one second apart,
-// logging each failure with its errno; null when all five fail.
-std::FILE* reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger);
+// logging each failure with its errno; empty when all five fail.
+tamrix::UniqueStdioFile reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger);
 
 }  // namespace isahandler

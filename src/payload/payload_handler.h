@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "payload/stdio_file.h"
+#include "core/unique_handles.h"
 
 class KwErrorProvider;
 namespace TXLogger {
@@ -40,3 +40,12 @@ public:
     TXLogger::Logger* logger;
     std::unique_ptr<char[]> ioBuffer;
 };
+
+// extractFiles' name filters for names kept as wide strings; the pointers stay valid while the
+// strings are unchanged.
+inline std::vector<const wchar_t*> namePointers(const std::vector<std::wstring>& names) {
+    std::vector<const wchar_t*> pointers;
+    pointers.reserve(names.size());
+    for (const std::wstring& name : names) pointers.push_back(name.c_str());
+    return pointers;
+}

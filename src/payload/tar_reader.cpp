@@ -13,6 +13,7 @@
 
 #include "core/logger.h"
 #include "core/text_conversion.h"
+#include "core/unique_handles.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
         // The data must fit a seek: a larger size cannot come from a real stream.
         if (size > static_cast<std::uint64_t>(INT64_MAX) - blockSize) return 1;
 
-        std::FILE* out = nullptr;
+        tamrix::UniqueStdioFile out;
         if (type == '5') {
             if (path.size() > entryStart && path.back() == L'/') path.pop_back();
             // Nothing is written below a folder that does not fit, so it is passed over.
@@ -215,16 +216,16 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
                 logTooLong(logger, "Cannot extract entry ", path, entryStart);
                 return 1;
             }
-            out = withParentsRetry(path.data(), [](const wchar_t* p) { return _wfopen(p, L"wb"); });
+            out.reset(withParentsRetry(path.data(), [](const wchar_t* p) { return _wfopen(p, L"wb"); }));
         }
 
         if (out) {
-            std::setvbuf(out, writeBuffer.get(), _IOFBF, writeBufferSize);
-            const bool copied = copyData(archive, out, size, block);
+            std::setvbuf(out.get(), writeBuffer.get(), _IOFBF, writeBufferSize);
+            const bool copied = copyData(archive, out.get(), size, block);
             // The runtime library's fclose can report success when its final flush fails, so
             // the flush is checked on its own: lost buffered bytes are a short write.
-            const bool flushed = copied && std::fflush(out) == 0;
-            const bool closed = std::fclose(out) == 0 && flushed;
+            const bool flushed = copied && std::fflush(out.get()) == 0;
+            const bool closed = tamrix::closeStdioFile(out) && flushed;
             if (!closed) return 1;
         } else if (size > 0) {
             const std::uint64_t padded = (size + blockSize - 1) / blockSize * blockSize;

@@ -18,21 +18,23 @@ constexpr std::uint64_t decoderMemoryLimit = (128ull << 20) + (1ull << 20);
 unsigned char inputBuffer[bufferSize];
 unsigned char outputBuffer[bufferSize];
 
-struct DecoderGuard {
-    lzma_stream* stream;
-    ~DecoderGuard() { lzma_end(stream); }
+// The decoder's allocations, freed by lzma_end; the stream itself lives on the caller's stack.
+struct DecoderTraits {
+    using Handle = lzma_stream*;
+    static Handle invalid() { return nullptr; }
+    static void close(Handle h) { lzma_end(h); }
 };
 
 }  // namespace
 
-int decompressXzFile(std::FILE* in, std::FILE* out) {
+int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out) {
     _setmode(_fileno(in), _O_BINARY);
-    _setmode(_fileno(out), _O_BINARY);
+    _setmode(_fileno(out.get()), _O_BINARY);
 
     lzma_stream stream = LZMA_STREAM_INIT;
     // Without TELL_UNSUPPORTED_CHECK the decoder would skip a check it cannot verify (SHA-256).
     if (lzma_stream_decoder(&stream, decoderMemoryLimit, LZMA_TELL_UNSUPPORTED_CHECK) != LZMA_OK) return 1;
-    DecoderGuard guard{&stream};
+    const tamrix::UniqueResource<DecoderTraits> decoder(&stream);
 
     stream.next_in = inputBuffer;
     stream.avail_in = 0;
@@ -48,7 +50,7 @@ int decompressXzFile(std::FILE* in, std::FILE* out) {
         // LZMA_BUF_ERROR and ends the loop.
         result = lzma_code(&stream, LZMA_RUN);
         if (stream.avail_out == 0) {
-            if (std::fwrite(outputBuffer, 1, bufferSize, out) != bufferSize) return 1;
+            if (std::fwrite(outputBuffer, 1, bufferSize, out.get()) != bufferSize) return 1;
             stream.next_out = outputBuffer;
             stream.avail_out = bufferSize;
         }
@@ -56,8 +58,8 @@ int decompressXzFile(std::FILE* in, std::FILE* out) {
     }
 
     const std::size_t pending = bufferSize - stream.avail_out;
-    if (std::fwrite(outputBuffer, 1, pending, out) != pending || std::fflush(out) != 0) return 1;
+    if (std::fwrite(outputBuffer, 1, pending, out.get()) != pending || std::fflush(out.get()) != 0) return 1;
     // fclose can report success after a failed final flush: the flush above is the real check.
-    const bool closed = std::fclose(out) == 0;
+    const bool closed = tamrix::closeStdioFile(out);
     return result == LZMA_STREAM_END && closed ? 0 : 1;
 }

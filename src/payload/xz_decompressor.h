@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-// Returns 0 when the whole first stream was decoded and written, 1 otherwise. Takes over out:
-// closes it once its final write succeeded, whatever the decoder said; the caller closes in.
-// Uses program-wide buffers: never run two at once.
-int decompressXzFile(std::FILE* in, std::FILE* out);
+#include "core/unique_handles.h"
+
+// Returns 0 when the whole first stream was decoded and written, 1 otherwise. Takes over out
+// and closes it; the caller closes in. Uses program-wide buffers: never run two at once.
+int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out);

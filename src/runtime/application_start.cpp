@@ -11,11 +11,11 @@
 #include "core/file_helpers.h"
 #include "core/logger.h"
 #include "core/program_start.h"
+#include "core/progress_provider.h"
 #include "payload/payload_handler.h"
-#include "runtime/command_line.h"
-#include "runtime/remembered_choices.h"
+#include "runtime/records/command_line.h"
+#include "runtime/records/remembered_choices.h"
 #include "runtime/runtime_family.h"
-#include "ui/progress_provider.h"
 
 namespace {
 

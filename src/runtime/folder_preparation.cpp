@@ -8,14 +8,14 @@
 #include "core/file_helpers.h"
 #include "core/folder_checks.h"
 #include "core/logger.h"
+#include "core/progress_provider.h"
 #include "core/setup_env.h"
-#include "runtime/folder_lock.h"
 #include "runtime/info_file.h"
 #include "runtime/prerequisites.h"
-#include "runtime/registry_probes.h"
-#include "runtime/remembered_choices.h"
+#include "runtime/records/folder_lock.h"
+#include "runtime/records/registry_probes.h"
+#include "runtime/records/remembered_choices.h"
 #include "runtime/runtime_info.h"
-#include "ui/progress_provider.h"
 
 namespace {
 

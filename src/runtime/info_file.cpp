@@ -9,20 +9,21 @@
 #include <cwchar>
 #include <set>
 
+#include "core/constants.h"
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/folder_checks.h"
 #include "core/logger.h"
+#include "core/progress_provider.h"
 #include "core/setup_env.h"
 #include "core/text_conversion.h"
 #include "core/text_mode_file.h"
 #include "runtime/folder_preparation.h"
-#include "runtime/install_set_records.h"
-#include "runtime/remembered_choices.h"
+#include "runtime/records/install_set_records.h"
+#include "runtime/records/remembered_choices.h"
 #include "runtime/runtime_family.h"
 #include "ui/ask_path_provider.h"
 #include "ui/license_agreement_provider.h"
-#include "ui/progress_provider.h"
 #include "ui/yes_no_question.h"
 
 namespace {
@@ -86,7 +87,7 @@ bool choosePlainEmbeddedFolder(SetupEnv& env, RuntimeInfo& info, bool ask, AskPa
                                 L"Yes", L"No");
     if (answer != IDYES) {
         logText(logger, "", canceledByUser);
-        throw 4;
+        endRun(tamrix::exitcode::failure);
     }
     return asked;
 }

@@ -12,17 +12,16 @@
 #include "core/file_helpers.h"
 #include "core/logger.h"
 #include "core/program_start.h"
+#include "core/progress_provider.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 #include "payload/archive_unpacker.h"
 #include "payload/payload_handler.h"
-#include "runtime/command_line.h"
-#include "runtime/install_set_records.h"
-#include "runtime/payload_names.h"
-#include "runtime/registry_probes.h"
+#include "runtime/records/command_line.h"
+#include "runtime/records/install_set_records.h"
+#include "runtime/records/registry_probes.h"
 #include "runtime/runtime_family.h"
-#include "ui/progress_provider.h"
 
 namespace {
 
@@ -146,10 +145,10 @@ void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath,
     const DWORD exitCode = process ? waitForExitCode(process, tamrix::exitcode::failure) : tamrix::exitcode::failure;
     process.reset();
     // 0 and 1 both mean success; anything else is the run's own exit code.
-    if (exitCode > 1) throw static_cast<int>(exitCode);
+    if (exitCode > 1) endRun(static_cast<int>(exitCode));
 
     std::wstring installedRoot;
-    if (!findNewestRuntimeRootInRegistry(info.version, installedRoot)) throw tamrix::exitcode::failure;
+    if (!findNewestRuntimeRootInRegistry(info.version, installedRoot)) endRun(tamrix::exitcode::failure);
     runtimeRoot = installedRoot;
 }
 

@@ -12,8 +12,8 @@
 #include "core/logger.h"
 #include "core/program_start.h"
 #include "core/text_conversion.h"
-#include "core/win_handles.h"
-#include "runtime/command_line.h"
+#include "core/unique_handles.h"
+#include "runtime/records/command_line.h"
 
 namespace {
 

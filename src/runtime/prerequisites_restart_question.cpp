@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/logger.h"
 #include "runtime/prerequisites.h"
 
@@ -35,7 +36,7 @@ void askAboutReboot(HINSTANCE& instance, TXLogger::Logger& logger) {
     TaskDialogIndirect(&config, &pressed, nullptr, nullptr);
     if (pressed == exitButton) {
         logger.log([](std::ostream& out) { out << "Canceled by user."; });
-        throw tamrix::exitcode::success;
+        endRun(tamrix::exitcode::success);
     }
     rebootQuestionAsked = true;
 }

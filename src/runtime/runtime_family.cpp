@@ -2,7 +2,7 @@
 // picks the variant from the information record.
 #include "runtime/runtime_family.h"
 
-#include "runtime/settings_file.h"
+#include "runtime/records/settings_file.h"
 
 BaseRuntime::BaseRuntime(const SetupEnv& env, const RuntimeInfo& info)
     : env(env), logger(env.logger), info(info), runtimeRoot(info.runtimeRoot) {}

@@ -1,5 +1,7 @@
 // The runtime variants: one object per run brings the runtime up to date and starts the
-// application. The install steps are virtual; each variant's bodies live in the file of its step.
+// application. The install steps are virtual; each variant's bodies live in the file of its
+// steps, named at each class; constructors, the factory and the one-line steps are in
+// runtime_family.cpp.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,8 @@ namespace TXLogger {
 class Logger;
 }
 
+// Steps: application_start.cpp (application files, 3D-mouse configuration, start);
+// updateIniFile in runtime_family.cpp.
 class BaseRuntime {
 public:
     BaseRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -53,6 +57,7 @@ public:
 };
 
 // Unpacks the runtime's ".isa" archive sets from the payload into the runtime root.
+// Steps: embedded_runtime.cpp.
 class EmbeddedRuntime : public BaseRuntime {
 public:
     EmbeddedRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -69,7 +74,7 @@ public:
     bool restartRequired = false;
 };
 
-// An embedded runtime that also needs the VC runtime libraries.
+// An embedded runtime that also needs the VC runtime libraries. Steps: embedded_runtime.cpp.
 class CadEmbeddedRuntime : public EmbeddedRuntime {
 public:
     CadEmbeddedRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -78,6 +83,7 @@ public:
 };
 
 // Hands the runtime's archives to the runtime's own installer "setup.exe".
+// Steps: installer_runtime.cpp.
 class RuntimeInstallerBase : public BaseRuntime {
 public:
     RuntimeInstallerBase(const SetupEnv& env, const RuntimeInfo& info);
@@ -105,6 +111,7 @@ protected:
 };
 
 // Downloads the archives from the download server through the system's curl.exe.
+// Steps: download_runtime.cpp (the protocol); advanceDownloadProgress in installer_runtime.cpp.
 class DownloadRuntime : public RuntimeInstallerBase {
 public:
     DownloadRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -147,6 +154,7 @@ protected:
 };
 
 // Copies the archives out of the payload for the runtime's installer.
+// Steps: installer_runtime.cpp.
 class EmbeddedInstallerRuntime : public RuntimeInstallerBase {
 public:
     EmbeddedInstallerRuntime(const SetupEnv& env, const RuntimeInfo& info);

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "core/file_helpers.h"
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 #include "ui/center_window.h"
 #include "ui/control_ids.h"
+#include "ui/failure_box.h"
 #include "ui/fonts.h"
-#include "ui/main_window.h"
+#include "ui/message_loop.h"
+#include "ui/top_level_window.h"
 
 constinit AskPathDialog askPathDialog;
 
@@ -39,18 +41,13 @@ void createButton(HWND parent, HINSTANCE instance, const ControlLayout& layout, 
         showFailureBox(failedButton, failedControlCaption);
 }
 
-bool isFolder(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 }  // namespace
 
 int AskPathDialog::askPath(HINSTANCE instance, const std::wstring& initialPath, const std::wstring& versionText) {
     path = initialPath;
     version = versionText;
 
-    HWND window = createMainWindow(instance, L"Runtime Location", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 530, 180);
+    HWND window = createTopLevelWindow(instance, L"Runtime Location", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 530, 180);
     if (!window) return showFailureBox(L"Failed Creating base window", failedWindowCaption);
     centerWindow(window);
 
@@ -103,7 +100,7 @@ void AskPathDialog::browseFolder() {
     tamrix::UniqueCom<IFileOpenDialog> dialog(rawDialog);
 
     std::wstring start = getEditText();
-    if (!isFolder(start)) start = localAppDataFolder();
+    if (!folderExists(start)) start = localAppDataFolder();
     IShellItem* rawStart = nullptr;
     // A start folder the shell cannot parse leaves the picker at its own default.
     SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem, reinterpret_cast<void**>(&rawStart));
@@ -121,7 +118,7 @@ void AskPathDialog::browseFolder() {
     tamrix::UniqueCom<IShellItem> chosen(rawChosen);
     PWSTR chosenPath = nullptr;
     if (SUCCEEDED(chosen.get()->GetDisplayName(SIGDN_FILESYSPATH, &chosenPath))) {
+        const tamrix::UniqueCoTaskMem<PWSTR> owned(chosenPath);
         SetWindowTextW(editField, chosenPath);
-        CoTaskMemFree(chosenPath);
     }
 }

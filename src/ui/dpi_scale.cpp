@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/unique_handles.h"
+
 namespace {
 
 int screenDpi = 0;
@@ -13,10 +15,9 @@ bool screenDpiMeasured = false;
 int measureScreenDpi() {
     // Before the first measurement, so that metrics and screen sizes read later are physical.
     SetProcessDPIAware();
-    HDC screen = GetDC(nullptr);
-    const int x = GetDeviceCaps(screen, LOGPIXELSX);
-    const int y = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const tamrix::UniqueScreenDc screen(GetDC(nullptr));
+    const int x = GetDeviceCaps(screen.get(), LOGPIXELSX);
+    const int y = GetDeviceCaps(screen.get(), LOGPIXELSY);
     return dpiFromDeviceCaps(x, y);
 }
 

@@ -36,3 +36,7 @@ HFONT bodyFont() {
     if (!textFont) createFonts();
     return textFont;
 }
+
+void setFont(HWND control, HFONT font) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}

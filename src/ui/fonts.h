@@ -12,3 +12,5 @@ void createFonts();
 // The font, made first when it does not exist yet.
 HFONT headingFont();
 HFONT bodyFont();
+
+void setFont(HWND control, HFONT font);

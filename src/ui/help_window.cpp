@@ -8,8 +8,11 @@
 #include "payload/payload_handler.h"
 #include "ui/center_window.h"
 #include "ui/dpi_scale.h"
-#include "ui/main_window.h"
+#include "ui/failure_box.h"
+#include "ui/fonts.h"
+#include "ui/message_loop.h"
 #include "ui/text_lines.h"
+#include "ui/top_level_window.h"
 
 namespace {
 
@@ -50,7 +53,7 @@ void showHelp(HINSTANCE instance, std::wstring tmpDir) {
     DeleteFileW(helpFile.c_str());
 
     const int height = helpWindowHeight(help.lines);
-    HWND window = createMainWindow(instance, L"Help", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, helpWidth, height);
+    HWND window = createTopLevelWindow(instance, L"Help", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, helpWidth, height);
     if (!window) {
         showFailureBox(L"Failed Creating base Window", failedWindowCaption);
         return;

@@ -3,9 +3,11 @@
 
 #include "ui/center_window.h"
 #include "ui/control_ids.h"
+#include "ui/failure_box.h"
 #include "ui/fonts.h"
-#include "ui/main_window.h"
+#include "ui/message_loop.h"
 #include "ui/text_lines.h"
+#include "ui/top_level_window.h"
 
 constinit LicenseAgreement licenseAgreement;
 
@@ -41,7 +43,7 @@ bool LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile)
 
     // Not tested: without it the background fails, which is reported.
     HWND window =
-        createMainWindow(instance, L"License Agreement", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 800, 640);
+        createTopLevelWindow(instance, L"License Agreement", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 800, 640);
     if (!createControl(window, instance, background)) {
         showFailureBox(L"Failed Create background Window", failedWindowCaption);
         return false;

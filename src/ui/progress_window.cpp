@@ -8,8 +8,9 @@
 #include "core/instance_handle.h"
 #include "ui/center_window.h"
 #include "ui/control_ids.h"
+#include "ui/failure_box.h"
 #include "ui/fonts.h"
-#include "ui/main_window.h"
+#include "ui/top_level_window.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::wstring shortenedInstallationPath(const std::wstring& folder, const std::ws
 
 ProgressWindow::ProgressWindow(const std::wstring& name) {
     position = 0;
-    window = createMainWindow(instanceHandle, L"Initializing Application", WS_CAPTION | WS_THICKFRAME, 420, 180);
+    window = createTopLevelWindow(instanceHandle, L"Initializing Application", WS_CAPTION | WS_THICKFRAME, 420, 180);
     createControl(window, instanceHandle, headerBand);
     titleLabel = createControlWithFont(window, instanceHandle, heading, headingFont());
     setTitle(name);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ui/progress_provider.h"
+#include "core/progress_provider.h"
 
 class ProgressWindow : public ProgressProvider {
 public:

@@ -2,8 +2,8 @@
 // the thrown exit code, and the system's error text.
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/progress_provider.h"
 #include "core/window_holder.h"
-#include "ui/progress_provider.h"
 
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"

@@ -4,6 +4,7 @@
 
 #include "support/file_io.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/unix_links.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,11 @@ namespace {
 
 using testing_support::exists;
 using testing_support::isFolder;
+using testing_support::narrow;
 using testing_support::readBytes;
 using testing_support::TempDir;
 using testing_support::writeBytes;
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 TEST(ParentDirectory, CutsBeforeTheLastSeparator) {
     struct Case {

@@ -28,7 +28,6 @@ std::string InfoLines::text() const {
     return out.str();
 }
 
-std::string narrow(const std::wstring& text) { return toUtf8(text); }
 
 std::wstring wide(const std::string& text) { return ::fromUtf8(text); }
 

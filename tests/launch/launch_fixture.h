@@ -12,6 +12,7 @@
 #include "support/stand_in_records.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 namespace launch_test {
 
@@ -42,7 +43,7 @@ struct LaunchResult {
     DWORD processId = 0;
 };
 
-std::string narrow(const std::wstring& text);
+using testing_support::narrow;
 std::wstring wide(const std::string& text);
 // The file of the build tree made for these tests (tests/launch/...).
 std::wstring launchFile(const std::wstring& relative);

@@ -18,6 +18,7 @@
 #include "support/process.h"
 #include "support/reported_error.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tree_listing.h"
 
 using namespace testing_support;
@@ -26,7 +27,6 @@ namespace {
 
 std::wstring fixtures() { return programBesideTests(L"payload_fixtures"); }
 
-std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // The log's lines after the "Program started at" line, without their time stamps.
 std::vector<std::string> logMessages(const std::wstring& path) {
@@ -153,7 +153,7 @@ std::thread holdFile(const std::wstring& path, unsigned holdMs, unsigned long& e
 }
 
 struct ReopenOutcome {
-    FILE* file;
+    bool opened;
     std::vector<std::string> log;
     std::chrono::steady_clock::duration waited;
     std::string failureLine;
@@ -170,12 +170,11 @@ ReopenOutcome reopenWhileHeld(unsigned holdMs) {
     {
         TXLogger::Logger logger(dir / L"run.log");
         const auto start = std::chrono::steady_clock::now();
-        outcome.file = isahandler::reopenTar(tar, logger);
+        outcome.opened = static_cast<bool>(isahandler::reopenTar(tar, logger));
         outcome.waited = std::chrono::steady_clock::now() - start;
     }
     holder.join();
     EXPECT_EQ(holderExit, 0u);
-    if (outcome.file) fclose(outcome.file);
     outcome.log = logMessages(dir / L"run.log");
     outcome.failureLine = "Can't open file " + narrow(tar) + ", errno 13";
     return outcome;
@@ -185,7 +184,7 @@ ReopenOutcome reopenWhileHeld(unsigned holdMs) {
 
 TEST(ArchiveUnpacker, ReopenWaitsForAnotherProcessToLetGo) {
     const ReopenOutcome outcome = reopenWhileHeld(2500);
-    EXPECT_NE(outcome.file, nullptr);
+    EXPECT_TRUE(outcome.opened);
     // Three failed attempts one second apart, then the fourth opens it.
     EXPECT_EQ(outcome.log, std::vector<std::string>(3, outcome.failureLine));
     EXPECT_GE(outcome.waited, std::chrono::milliseconds(2900));
@@ -193,7 +192,7 @@ TEST(ArchiveUnpacker, ReopenWaitsForAnotherProcessToLetGo) {
 
 TEST(ArchiveUnpacker, ReopenGivesUpAfterFiveAttempts) {
     const ReopenOutcome outcome = reopenWhileHeld(6000);
-    EXPECT_EQ(outcome.file, nullptr);
+    EXPECT_FALSE(outcome.opened);
     EXPECT_EQ(outcome.log, std::vector<std::string>(5, outcome.failureLine));
     // Four waits: none after the fifth attempt.
     EXPECT_GE(outcome.waited, std::chrono::milliseconds(3900));

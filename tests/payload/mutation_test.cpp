@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "core/unique_handles.h"
 #include "payload/archive_unpacker.h"
-#include "payload/stdio_file.h"
 #include "payload/tar_reader.h"
 #include "support/file_io.h"
 #include "support/process.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/logger.h"
-#include "payload/stdio_file.h"
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/tar_builder.h"

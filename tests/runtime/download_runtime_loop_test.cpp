@@ -10,16 +10,17 @@
 #include <random>
 
 #include "core/logger.h"
-#include "core/win_handles.h"
-#include "runtime/curl_process.h"
+#include "core/unique_handles.h"
+#include "runtime/download/curl_process.h"
 #include "runtime/runtime_family.h"
-#include "sha256_oracle.h"
 #include "support/download_test_server.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/reported_error.h"
+#include "support/sha256_oracle.h"
 #include "support/stand_in_records.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 using namespace testing_support;
 
@@ -50,7 +51,6 @@ std::wstring upper(std::wstring text) {
 }
 
 std::wstring wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
-std::string narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
 // The names in a folder, "." and ".." left out.
 std::vector<std::wstring> folderEntries(const std::wstring& folder) {

@@ -8,13 +8,13 @@
 #include <atomic>
 
 #include "payload/payload_handler.h"
-#include "runtime/download_base_url.h"
+#include "runtime/download/download_base_url.h"
 #include "runtime/runtime_family.h"
-#include "sha256_oracle.h"
 #include "support/download_test_server.h"
 #include "support/file_io.h"
 #include "support/registry_fixture.h"
 #include "support/runtime_test_env.h"
+#include "support/sha256_oracle.h"
 #include "support/stand_in_records.h"
 
 using namespace testing_support;

@@ -9,10 +9,10 @@
 
 #include "core/file_helpers.h"
 #include "core/text_conversion.h"
-#include "runtime/folder_lock.h"
 #include "runtime/folder_preparation.h"
 #include "runtime/info_file.h"
 #include "runtime/prerequisites.h"
+#include "runtime/records/folder_lock.h"
 #include "support/dialog_answer.h"
 #include "support/file_io.h"
 #include "support/registry_fixture.h"

@@ -10,11 +10,11 @@
 #include "core/file_helpers.h"
 #include "core/text_conversion.h"
 #include "runtime/prerequisites.h"
+#include "support/dialog_answer.h"
 #include "support/file_io.h"
 #include "support/runtime_test_env.h"
 #include "support/stand_in_protocol.h"
 #include "support/stand_in_records.h"
-#include "support/dialog_answer.h"
 
 using namespace testing_support;
 namespace protocol = testing_support::stand_in;

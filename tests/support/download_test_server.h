@@ -1,4 +1,4 @@
-// The HTTPS server of the download tests (tests/runtime/download_test_server.py), which the
+// The HTTPS server of the download tests (tests/support/download_test_server.py), which the
 // CTest fixture "download_server" starts on the host before the tests and stops after them.
 #pragma once
 

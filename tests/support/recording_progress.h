@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/progress_provider.h"
+#include "core/progress_provider.h"
 
 namespace testing_support {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 
 namespace testing_support {
 

@@ -1,7 +1,7 @@
 // Finding, reading and driving windows of the tests' own processes.
 #include "support/window_driver.h"
 
-#include "core/win_handles.h"
+#include "core/unique_handles.h"
 #include "support/process_windows.h"
 
 #include <algorithm>

@@ -6,9 +6,9 @@
 #include <windows.h>
 
 #include "box_watcher.h"
-#include "creation_failure.h"
 #include "layout_check.h"
 #include "question_driver.h"
+#include "support/creation_failure.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/screenshot.h"

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "support/text.h"
 #include "support/window_driver.h"
 #include "ui/center_window.h"
 #include "ui/dpi_scale.h"
@@ -32,10 +33,6 @@ HFONT fontOf(FontKind kind) {
 
 bool sameClass(const std::wstring& actual, const std::wstring& expected) {
     return CompareStringOrdinal(actual.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-std::string narrow(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
 }
 
 // The size of a static's text as the control draws it, wrapped at the control's own width.

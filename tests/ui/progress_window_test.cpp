@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "box_watcher.h"
-#include "creation_failure.h"
 #include "layout_check.h"
+#include "support/creation_failure.h"
 #include "support/screenshot.h"
 #include "ui/dpi_scale.h"
 #include "ui/fonts.h"

@@ -14,7 +14,7 @@
 #include "ui/control_ids.h"
 #include "ui/help_window.h"
 #include "ui/license_agreement.h"
-#include "ui/main_window.h"
+#include "ui/message_loop.h"
 #include "ui/progress_window.h"
 #include "ui/window_class.h"
 

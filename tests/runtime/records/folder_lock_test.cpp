@@ -1,0 +1,182 @@
+// The folder lock between two processes: a child launcher holds a folder, this process waits.
+#include "runtime/records/folder_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <vector>
+
+#include "support/file_io.h"
+#include "support/process.h"
+#include "support/recording_progress.h"
+#include "support/temp_dir.h"
+
+using testing_support::exists;
+using testing_support::isFolder;
+using testing_support::writeBytes;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Keeps the moment of every show, counted from its creation.
+class TimedProgress : public testing_support::RecordingProgress {
+public:
+    void show() override {
+        RecordingProgress::show();
+        showTimes.push_back(secondsSince(created));
+    }
+    Clock::time_point created = Clock::now();
+    std::vector<double> showTimes;
+};
+
+class Event {
+public:
+    explicit Event(const std::wstring& name) : handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
+    ~Event() { CloseHandle(handle); }
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    HANDLE handle;
+};
+
+class FolderLockTest : public ::testing::Test {
+protected:
+    FolderLockTest() : folder(temp / L"runtime root"), lockFile(folder + L"\\lockfile") {
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    ~FolderLockTest() override {
+        openLockFiles.clear();
+    }
+
+    testing_support::StartedProcess startHolder(const std::wstring& mode, const std::wstring& eventPrefix) const {
+        return testing_support::startProcess(L"\"" + testing_support::programBesideTests(L"records_lock_holder.exe") +
+                                             L"\" " + mode + L" \"" + folder + L"\" " + eventPrefix);
+    }
+
+    testing_support::TempDir temp;
+    std::wstring folder;
+    std::wstring lockFile;
+};
+
+TEST_F(FolderLockTest, ALockHeldByAnotherProcessIsWaitedForWithTheProgressShown) {
+    const std::wstring prefix = L"tamrix_records_lock_" + std::to_wstring(GetCurrentProcessId());
+    const Event ready(prefix + L"_ready");
+    const Event release(prefix + L"_release");
+    const testing_support::StartedProcess child = startHolder(L"hold", prefix);
+    ASSERT_NE(child.handle, nullptr);
+    ASSERT_EQ(WaitForSingleObject(ready.handle, 30000), WAIT_OBJECT_0);
+
+    TimedProgress progress;
+    std::future<bool> acquired = std::async(std::launch::async, [&] { return acquireLockFile(folder, progress); });
+    EXPECT_EQ(acquired.wait_for(std::chrono::milliseconds(2500)), std::future_status::timeout);
+    EXPECT_EQ(openLockFiles.count(folder), 0u);
+
+    const Clock::time_point released = Clock::now();
+    SetEvent(release.handle);
+    ASSERT_EQ(acquired.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const double afterRelease = secondsSince(released);
+    EXPECT_TRUE(acquired.get());
+    EXPECT_EQ(testing_support::waitForProcess(child).exitCode, 0u);
+
+    // One show per failed attempt, the first about 100 ms into the wait.
+    ASSERT_GE(progress.shows, 2);
+    EXPECT_LT(progress.showTimes.front(), 0.6);
+    EXPECT_LT(afterRelease, 2.0);
+    EXPECT_EQ(openLockFiles.count(folder), 1u);
+    EXPECT_TRUE(exists(lockFile));
+}
+
+TEST_F(FolderLockTest, ALockFileLeftByAnEndedProcessOpensAtOnce) {
+    const testing_support::StartedProcess child = startHolder(L"leave", L"unused");
+    ASSERT_NE(child.handle, nullptr);
+    ASSERT_EQ(testing_support::waitForProcess(child).exitCode, 0u);
+    ASSERT_TRUE(exists(lockFile));
+
+    TimedProgress progress;
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(acquireLockFile(folder, progress));
+    EXPECT_LT(secondsSince(start), 0.5);
+    EXPECT_EQ(progress.shows, 0);
+}
+
+TEST_F(FolderLockTest, ANewLockFileIsHiddenEmptyAndExclusiveAndGoesWithTheRelease) {
+    testing_support::RecordingProgress progress;
+    ASSERT_TRUE(acquireLockFile(folder, progress));
+    EXPECT_EQ(progress.shows, 0);
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    ASSERT_TRUE(GetFileAttributesExW(lockFile.c_str(), GetFileExInfoStandard, &file));
+    EXPECT_NE(file.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(file.nFileSizeHigh, 0u);
+    EXPECT_EQ(file.nFileSizeLow, 0u) << "empty";
+    HANDLE other = CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+
+    releaseLockFile(folder);
+    EXPECT_FALSE(exists(lockFile));
+    EXPECT_EQ(openLockFiles.count(folder), 0u);
+    EXPECT_TRUE(isFolder(folder));
+}
+
+TEST_F(FolderLockTest, OnlyTheExactFolderTextIsReleased) {
+    testing_support::RecordingProgress progress;
+    ASSERT_TRUE(acquireLockFile(folder, progress));
+    // The same folder with a trailing backslash is another entry, which this process never took.
+    releaseLockFile(folder + L"\\");
+    EXPECT_TRUE(exists(lockFile));
+    EXPECT_EQ(openLockFiles.count(folder), 1u);
+    releaseLockFile(folder);
+    EXPECT_FALSE(exists(lockFile));
+
+    ASSERT_TRUE(acquireLockFile(folder + L"\\", progress));
+    EXPECT_EQ(openLockFiles.count(folder + L"\\"), 1u);
+    EXPECT_EQ(openLockFiles.count(folder), 0u);
+    EXPECT_TRUE(exists(lockFile));
+    releaseLockFile(folder + L"\\");
+    EXPECT_FALSE(exists(lockFile));
+    EXPECT_TRUE(openLockFiles.empty());
+
+    // A folder never locked: a lock file left there by someone else stays.
+    const std::wstring other = temp / L"other";
+    CreateDirectoryW(other.c_str(), nullptr);
+    writeBytes(other + L"\\lockfile", "");
+    releaseLockFile(other);
+    EXPECT_TRUE(exists(other + L"\\lockfile"));
+}
+
+TEST_F(FolderLockTest, FailuresThatNoWaitingCuresEndTheWait) {
+    struct Case {
+        const char* what;
+        std::wstring folder;
+        double atMostSeconds;
+    };
+    const std::wstring aFile = temp / L"a file";
+    writeBytes(aFile, "x");
+    const std::wstring lockIsFolder = temp / L"lock is a folder";
+    CreateDirectoryW(lockIsFolder.c_str(), nullptr);
+    CreateDirectoryW((lockIsFolder + L"\\lockfile").c_str(), nullptr);
+    const Case cases[] = {
+        {"missing folder", temp / L"missing", 0.5},
+        {"a file in the folder's place", aFile, 0.5},
+        {"a folder named lockfile", lockIsFolder, 4.0},
+        // procfs refuses new files even to root.
+        {"a folder that cannot be written", L"Z:\\proc", 4.0},
+    };
+    for (const Case& c : cases) {
+        TimedProgress progress;
+        const Clock::time_point start = Clock::now();
+        SetLastError(0);
+        EXPECT_FALSE(acquireLockFile(c.folder, progress)) << c.what;
+        EXPECT_NE(GetLastError(), 0u) << c.what;
+        EXPECT_LT(secondsSince(start), c.atMostSeconds) << c.what;
+        EXPECT_EQ(openLockFiles.count(c.folder), 0u) << c.what;
+    }
+}
+
+}  // namespace
