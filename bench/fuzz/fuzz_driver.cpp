@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/text_conversion.h"
+#include "core/unique_handles.h"
 #include "fuzz_targets.h"
 #include "support/temp_dir.h"
 
@@ -26,13 +27,12 @@ namespace {
 std::set<std::wstring> namesIn(const std::wstring& folder) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const tamrix::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return names;
     do {
         const std::wstring name = data.cFileName;
         if (name != L"." && name != L"..") names.insert(name);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
     return names;
 }
 
@@ -43,8 +43,8 @@ std::wstring longForm(const std::wstring& path) { return L"\\\\?\\" + path; }
 // Paths in the case's folder that are neither inputs nor below a folder the reader may write.
 void findStrays(const fuzz::WorkArea& area, const std::wstring& relative, std::vector<std::wstring>& strays) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((area / (relative + L"*")).c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const tamrix::UniqueFind find(FindFirstFileW((area / (relative + L"*")).c_str(), &data));
+    if (!find) return;
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -55,8 +55,7 @@ void findStrays(const fuzz::WorkArea& area, const std::wstring& relative, std::v
         } else if (folder && area.inputs.count(path) != 0) {
             findStrays(area, path, strays);
         }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
 }
 
 // Folders where a path that escaped its destination would land: the drive roots, the

@@ -8,13 +8,15 @@
 #include <memory>
 
 #include "core/instance_handle.h"
+#include "core/unique_handles.h"
 #include "ui/progress_window.h"
 #include "ui/window_class.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argv == nullptr || argc < 2) return 2;
+    const tamrix::UniqueLocal<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &argc));
+    if (!arguments || argc < 2) return 2;
+    LPWSTR* argv = arguments.get();
     const bool window = argc > 2 && lstrcmpW(argv[1], L"--window") == 0;
     std::unique_ptr<ProgressWindow> progress;
     if (window) {
@@ -29,8 +31,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     info.lpParameters = L"-run \"model.zqm\" -Dtx.runtimemode=on";
     info.nShow = SW_SHOW;
     const BOOL started = ShellExecuteExW(&info);
-    if (started && info.hProcess) CloseHandle(info.hProcess);
-    LocalFree(argv);
+    const tamrix::UniqueHandle process(started ? info.hProcess : nullptr);
     if (progress && progress->window) DestroyWindow(progress->window);
     return started ? 0 : 1;
 }

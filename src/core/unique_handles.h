@@ -1,6 +1,7 @@
-// Owners for every kind of handle the launcher holds (kernel objects, searches, registry keys,
-// memory of LocalAlloc and CoTaskMemAlloc, COM pointers, C file streams), so that no early
-// return or thrown exit code leaks one: each is closed in exactly one place, its traits.
+// Owners for every kind of handle the launcher and its tests hold (kernel objects, searches,
+// registry keys, device contexts, GDI objects, hooks, memory of LocalAlloc and CoTaskMemAlloc,
+// COM pointers, C file streams), so that no early return, thrown exit code or failed assertion
+// leaks one: each is closed in exactly one place, its traits.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +61,13 @@ struct ClosedByInvalidHandleValue {
 // The closing calls that are no single platform function (named, so that every translation
 // unit names the same owner type).
 inline void releaseScreenDc(HDC dc) { ReleaseDC(nullptr, dc); }
+// A window's device context together with the window that ReleaseDC needs.
+struct WindowDc {
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    bool operator==(const WindowDc&) const = default;
+};
+inline void releaseWindowDc(WindowDc dc) { ReleaseDC(dc.window, dc.dc); }
 template <typename T>
 void freeLocal(T memory) { LocalFree(memory); }
 template <typename T>
@@ -76,6 +84,16 @@ using UniqueFind = UniqueResource<ClosedByInvalidHandleValue<FindClose>>;
 using UniqueRegKey = UniqueResource<ClosedBy<HKEY, RegCloseKey>>;
 // The screen's device context of GetDC(nullptr).
 using UniqueScreenDc = UniqueResource<ClosedBy<HDC, releaseScreenDc>>;
+// A device context of GetDC(window) or GetWindowDC: invalid is no window and no context.
+using UniqueWindowDc = UniqueResource<ClosedBy<WindowDc, releaseWindowDc>>;
+// A device context of CreateCompatibleDC, which is deleted, not released.
+using UniqueMemoryDc = UniqueResource<ClosedBy<HDC, DeleteDC>>;
+// A bitmap, brush, font or pen, typed as its call returns it; selected out of every context
+// before its owner ends, since a selected object is not deleted.
+template <typename T = HGDIOBJ>
+using UniqueGdiObject = UniqueResource<ClosedBy<T, DeleteObject>>;
+// A hook of SetWindowsHookExW.
+using UniqueHook = UniqueResource<ClosedBy<HHOOK, UnhookWindowsHookEx>>;
 // Memory that a call allocated with LocalAlloc for its caller (FormatMessageW's text, a SID's
 // text, a security descriptor), typed as the call returns it.
 template <typename T = HLOCAL>

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/progress_provider.h"
+#include "core/unique_handles.h"
 #include "core/window_holder.h"
 
 #include "support/file_io.h"
@@ -206,9 +207,9 @@ TEST(LastErrorText, SystemTextWithoutTheFinalLineEnd) {
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                             FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<LPWSTR>(&raw), 0, nullptr);
+    const tamrix::UniqueLocal<wchar_t*> owned(raw);
     ASSERT_GT(length, 2u);
     std::wstring system(raw, length);
-    LocalFree(raw);
     ASSERT_EQ(system.substr(system.size() - 2), L"\r\n");
     EXPECT_EQ(text, system.substr(0, system.size() - 2));
 }

@@ -1,6 +1,7 @@
 // Folder, path and environment helpers on the real file system under Wine.
 #include "core/file_helpers.h"
 #include "core/logger.h"
+#include "core/unique_handles.h"
 
 #include "support/file_io.h"
 #include "support/temp_dir.h"
@@ -128,10 +129,10 @@ TEST_F(RemoveDirectoryRecursive, LockedFileStopsTheRemoval) {
     createDirectories(tree);
     const std::wstring locked = tree + L"\\locked.bin";
     writeBytes(locked, "busy");
-    HANDLE handle = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    tamrix::UniqueFile handle(CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(handle.valid());
     const bool removed = removeDirectoryRecursive(tree, *log_);
-    CloseHandle(handle);
+    handle.reset();
 
     EXPECT_FALSE(removed);
     EXPECT_TRUE(exists(locked));

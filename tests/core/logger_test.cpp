@@ -1,6 +1,7 @@
 // The run log byte for byte, its sharing while open, and the two text conversions.
 #include "core/logger.h"
 #include "core/text_conversion.h"
+#include "core/unique_handles.h"
 
 #include "support/file_io.h"
 #include "support/folder_access.h"
@@ -102,13 +103,13 @@ TEST(Logger, OthersMayReadAndWriteButNotDeleteWhileOpen) {
         TXLogger::Logger log(path);
         log.writeLine("on disk at once");
 
-        HANDLE other = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(other, INVALID_HANDLE_VALUE) << GetLastError();
+        tamrix::UniqueFile other(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(other.valid()) << GetLastError();
         char buffer[256] = {};
         DWORD read = 0;
-        ASSERT_TRUE(ReadFile(other, buffer, sizeof buffer - 1, &read, nullptr));
-        CloseHandle(other);
+        ASSERT_TRUE(ReadFile(other.get(), buffer, sizeof buffer - 1, &read, nullptr));
+        other.reset();
         EXPECT_NE(std::string(buffer, read).find("on disk at once\r\n"), std::string::npos);
 
         EXPECT_FALSE(DeleteFileW(path.c_str()));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -25,29 +26,25 @@ ChildRun runFaultChild(const std::wstring& arguments) {
     TempDir dir;
     const std::wstring outputPath = dir / L"output.txt";
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE output = CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    EXPECT_NE(output, INVALID_HANDLE_VALUE);
+    tamrix::UniqueFile output(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(output.valid());
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = output;
-    si.hStdError = output;
+    si.hStdOutput = output.get();
+    si.hStdError = output.get();
     std::wstring commandLine = L"\"" + programBesideTests(L"hardening_fault_child.exe") + L"\" " + arguments;
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     PROCESS_INFORMATION pi{};
     ChildRun run;
     if (CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(pi.hThread);
-        StartedProcess child;
-        child.handle = pi.hProcess;
-        child.id = pi.dwProcessId;
         // Far below the tests' time-out; a debugger that waits would keep it for good.
-        run.result = waitForProcess(child, 20000);
+        run.result = waitForProcess(ownStartedProcess(pi), 20000);
     }
-    CloseHandle(output);
+    output.reset();
     run.output = readBytes(outputPath);
     return run;
 }

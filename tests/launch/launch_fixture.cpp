@@ -123,13 +123,12 @@ LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool wi
                         &pi)) {
         return result;
     }
+    process.reset(pi.hProcess);
+    const tamrix::UniqueHandle thread(pi.hThread);
     if (beforeRunning) {
         beforeRunning(pi.dwProcessId);
-        ResumeThread(pi.hThread);
+        ResumeThread(thread.get());
     }
-    CloseHandle(pi.hThread);
-    if (process) CloseHandle(process);
-    process = pi.hProcess;
     processId = pi.dwProcessId;
     result.started = true;
     result.processId = processId;
@@ -141,16 +140,15 @@ LaunchResult Launcher::wait(unsigned long timeoutMs) {
     if (!process) return result;
     result.started = true;
     result.processId = processId;
-    if (WaitForSingleObject(process, timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(process.get(), timeoutMs) == WAIT_TIMEOUT) {
         result.timedOut = true;
-        TerminateProcess(process, 999);
-        WaitForSingleObject(process, 5000);
+        TerminateProcess(process.get(), 999);
+        WaitForSingleObject(process.get(), 5000);
     }
     DWORD code = 0;
-    GetExitCodeProcess(process, &code);
+    GetExitCodeProcess(process.get(), &code);
     result.exitCode = code;
-    CloseHandle(process);
-    process = nullptr;
+    process.reset();
     return result;
 }
 
@@ -185,21 +183,14 @@ std::vector<testing_support::StandInRecord> Launcher::appRecords() const {
 
 HeldLock::HeldLock(const std::wstring& folder) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    handle = CreateFileW((folder + L"\\lockfile").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_HIDDEN, nullptr);
-}
-
-void HeldLock::release() {
-    if (held()) CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
+    handle.reset(CreateFileW((folder + L"\\lockfile").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_HIDDEN, nullptr));
 }
 
 bool stillRunning(DWORD pid, DWORD forMs) {
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    const tamrix::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
     if (!process) return false;
-    const bool running = WaitForSingleObject(process, forMs) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return running;
+    return WaitForSingleObject(process.get(), forMs) == WAIT_TIMEOUT;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "support/process_windows.h"
 #include "support/stand_in_records.h"
 #include "support/tar_builder.h"
@@ -98,7 +99,7 @@ public:
     std::wstring prereqRecord;
 
 private:
-    HANDLE process = nullptr;
+    tamrix::UniqueHandle process;
     DWORD processId = 0;
 };
 
@@ -109,14 +110,11 @@ std::wstring setupFolderNamedIn(const std::wstring& logPath);
 class HeldLock {
 public:
     explicit HeldLock(const std::wstring& folder);
-    ~HeldLock() { release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    bool held() const { return handle != INVALID_HANDLE_VALUE; }
-    void release();
+    bool held() const { return handle.valid(); }
+    void release() { handle.reset(); }
 
 private:
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    tamrix::UniqueFile handle;
 };
 
 // True when the process is still running after waiting forMs for its end.

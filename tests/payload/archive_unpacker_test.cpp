@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/logger.h"
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/reported_error.h"
@@ -143,10 +144,10 @@ std::thread holdFile(const std::wstring& path, unsigned holdMs, unsigned long& e
                        .exitCode;
     });
     for (int i = 0; i < 10000; ++i) {
-        HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) break;  // the holder has it
-        CloseHandle(probe);
+        tamrix::UniqueFile probe(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+        if (!probe) break;  // the holder has it
+        probe.reset();  // let go before the holder tries again
         Sleep(1);
     }
     return holder;
@@ -208,12 +209,12 @@ class PipeLog {
 public:
     PipeLog(std::string prefix, std::function<void()> onLine) : prefix_(std::move(prefix)), onLine_(std::move(onLine)) {
         name_ = L"\\\\.\\pipe\\tamrix_log_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter_++);
-        pipe_ = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+        pipe_.reset(
+            CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
         reader_ = std::thread([this] { read(); });
     }
     ~PipeLog() {
         if (reader_.joinable()) reader_.join();
-        CloseHandle(pipe_);
     }
     const std::wstring& path() const { return name_; }
     // The messages without time stamps, once the logger has closed the pipe.
@@ -224,12 +225,12 @@ public:
 
 private:
     void read() {
-        ConnectNamedPipe(pipe_, nullptr);
+        ConnectNamedPipe(pipe_.get(), nullptr);
         std::string line;
         bool fired = false;
         char c;
         DWORD n = 0;
-        while (ReadFile(pipe_, &c, 1, &n, nullptr) && n == 1) {
+        while (ReadFile(pipe_.get(), &c, 1, &n, nullptr) && n == 1) {
             if (c == '\n') {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 messages_.push_back(line.size() > 9 ? line.substr(9) : line);
@@ -249,7 +250,7 @@ private:
     std::string prefix_;
     std::function<void()> onLine_;
     std::wstring name_;
-    HANDLE pipe_;
+    tamrix::UniqueFile pipe_;  // closed after the reader has ended
     std::thread reader_;
     std::vector<std::string> messages_;
 };

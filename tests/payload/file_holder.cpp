@@ -4,14 +4,16 @@
 
 #include <cwchar>
 
+#include "core/unique_handles.h"
+
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return 1;
     const DWORD holdMs = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        HANDLE file = CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        const tamrix::UniqueFile file(
+            CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file) {
             Sleep(holdMs);
-            CloseHandle(file);
             return 0;
         }
         Sleep(1);

@@ -118,12 +118,11 @@ std::map<std::wstring, std::string> outside(const std::wstring& root, const std:
 std::set<std::wstring> namesIn(const std::wstring& folder) {
     std::set<std::wstring> names;
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
+    const tamrix::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return names;
     do
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.insert(data.cFileName);
-    while (FindNextFileW(find, &data));
-    FindClose(find);
+    while (FindNextFileW(find.get(), &data));
     return names;
 }
 

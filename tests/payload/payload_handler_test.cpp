@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "payload/payload_locator.h"
 #include "support/file_io.h"
 #include "support/process.h"
@@ -40,10 +41,8 @@ std::wstring reportOf(std::wstring& path, const std::wstring& dest = {}, std::ve
 PayloadLocation locate(const std::string& bytes) {
     TempDir dir;
     writeBytes(dir / L"file", bytes);
-    FILE* file = _wfopen((dir / L"file").c_str(), L"rb");
-    const PayloadLocation location = findPayload(file);
-    fclose(file);
-    return location;
+    const tamrix::UniqueStdioFile file(_wfopen((dir / L"file").c_str(), L"rb"));
+    return findPayload(file.get());
 }
 
 }  // namespace
@@ -174,8 +173,7 @@ TEST(PayloadLocator, SiblingDatPathCutsAtTheLastDotAnywhere) {
 TEST(PayloadLocator, TestProgramImageHoldsNoClearMarker) {
     // The stored marker is masked; a compiler that folded the unmasking would put the clear
     // marker into every image and the search would find it there.
-    FILE* file = _wfopen(thisProgramPath().c_str(), L"rb");
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(findPayload(file).dataOffset, 0u);
-    fclose(file);
+    const tamrix::UniqueStdioFile file(_wfopen(thisProgramPath().c_str(), L"rb"));
+    ASSERT_TRUE(file.valid());
+    EXPECT_EQ(findPayload(file.get()).dataOffset, 0u);
 }

@@ -125,15 +125,15 @@ TEST(TarReader, Base256SizeOverFourGibibytesIsSeekedOver) {
 
     // The data region is left as a hole: the file is sparse and needs no 4 GiB of disk.
     const std::wstring stream = x.dir / L"huge.tar";
-    HANDLE file = CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    tamrix::UniqueFile file(CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file.valid());
     DWORD written = 0;
-    WriteFile(file, header.data(), 512, &written, nullptr);
+    WriteFile(file.get(), header.data(), 512, &written, nullptr);
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(512 + size);
-    SetFilePointerEx(file, position, nullptr, FILE_BEGIN);
-    WriteFile(file, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr);
-    CloseHandle(file);
+    SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN);
+    WriteFile(file.get(), rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr);
+    file.reset();
 
     EXPECT_EQ(untarFile(stream, x.out, {L"after"}), 0);
     EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"after.txt", "after"}}));
@@ -273,9 +273,9 @@ TEST(TarReader, DotComponentsStayValid) {
 TEST(TarReader, ShortWriteEndsTheReading) {
     // Wine opens the Unix device behind this path; every write to it fails with ENOSPC.
     Extraction x;
-    FILE* probe = _wfopen(L"Z:\\dev\\full", L"wb");
-    ASSERT_NE(probe, nullptr) << errno;
-    fclose(probe);
+    tamrix::UniqueStdioFile probe(_wfopen(L"Z:\\dev\\full", L"wb"));
+    ASSERT_TRUE(probe.valid()) << errno;
+    probe.reset();
     // Less than the stream's buffer: the failure only shows when the buffer is flushed.
     EXPECT_EQ(x.run(tarFile("full", std::string(3000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);
     EXPECT_EQ(x.run(tarFile("full", std::string(20000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);

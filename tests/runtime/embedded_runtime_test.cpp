@@ -10,6 +10,7 @@
 
 #include "core/file_helpers.h"
 #include "core/text_conversion.h"
+#include "core/unique_handles.h"
 #include "payload/payload_handler.h"
 #include "runtime/prerequisites.h"
 #include "runtime/records/folder_lock.h"
@@ -66,24 +67,25 @@ void clearRebootPending() {
 struct SavedDotNet {
     SavedDotNet() {
         DWORD size = sizeof(release);
+        HKEY key = nullptr;
         keyExisted = RegOpenKeyExW(HKEY_LOCAL_MACHINE, dotNetKey.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
         if (keyExisted) {
+            const tamrix::UniqueRegKey owned(key);
             hadRelease = RegQueryValueExW(key, L"Release", nullptr, nullptr, reinterpret_cast<BYTE*>(&release),
                                           &size) == ERROR_SUCCESS;
-            RegCloseKey(key);
         }
     }
     ~SavedDotNet() {
+        HKEY key = nullptr;
         if (hadRelease) {
             setMachineDword(RegistryView::native, dotNetKey, L"Release", release);
         } else if (!keyExisted) {
             deleteMachineTree(RegistryView::native, dotNetKey);
         } else if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, dotNetKey.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            const tamrix::UniqueRegKey owned(key);
             RegDeleteValueW(key, L"Release");
-            RegCloseKey(key);
         }
     }
-    HKEY key = nullptr;
     bool keyExisted = false;
     bool hadRelease = false;
     DWORD release = 0;
@@ -338,11 +340,11 @@ TEST_F(EmbeddedInstallTest, FailingInstallerEndsTheRunWithoutCadDatAndKeepsItsFo
     EXPECT_FALSE(exists(cadDat()));
     // Held until the process ends, as the runtime folder's lock is after a failure.
     EXPECT_EQ(openLockFiles.count(prerequisitesFolder()), 1u);
-    const HANDLE other = CreateFileW((prerequisitesFolder() + L"\\lockfile").c_str(), GENERIC_READ, 0, nullptr,
-                                     OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    tamrix::UniqueFile other(CreateFileW((prerequisitesFolder() + L"\\lockfile").c_str(), GENERIC_READ, 0, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(other.valid());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    other.reset();
     releaseLockFile(prerequisitesFolder());
     RemoveDirectoryW(prerequisitesFolder().c_str());
 }

@@ -2,12 +2,15 @@
 // (TAMRIX_PLANTED_CURL_MARKER) behind, so a test can tell that it ran.
 #include <windows.h>
 
+#include "core/unique_handles.h"
+
 int wmain() {
     wchar_t marker[MAX_PATH];
     const DWORD n = GetEnvironmentVariableW(L"TAMRIX_PLANTED_CURL_MARKER", marker, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {
-        const HANDLE file = CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        // Made and closed at once: the file's being there is the marker.
+        const tamrix::UniqueFile file(
+            CreateFileW(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     }
     return 0;
 }

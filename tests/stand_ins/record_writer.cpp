@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "core/unique_handles.h"
+
 namespace stand_in {
 
 std::string toUtf8(const std::wstring& text) {
@@ -71,19 +73,16 @@ bool appendRecord(const std::wstring& path, unsigned long long startedAt, const 
     text += "folder " + toUtf8(currentFolder()) + "\r\n";
     text += "started " + std::to_string(startedAt) + "\r\n";
     int argc = 0;
-    if (LPWSTR* argv = CommandLineToArgvW(commandLine.c_str(), &argc)) {
-        for (int i = 1; i < argc; ++i) text += "arg " + toUtf8(argv[i]) + "\r\n";
-        LocalFree(argv);
-    }
+    const tamrix::UniqueLocal<LPWSTR*> argv(CommandLineToArgvW(commandLine.c_str(), &argc));
+    for (int i = 1; argv && i < argc; ++i) text += "arg " + toUtf8(argv.get()[i]) + "\r\n";
     text += extraLines;
     text += "end\r\n";
 
-    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const tamrix::UniqueFile file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    const BOOL ok = WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return ok && written == text.size();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "record_writer.h"
 #include "support/stand_in_protocol.h"
 
@@ -23,21 +24,19 @@ bool readVariable(const wchar_t* name, std::wstring& value) {
 
 std::wstring logPathArgument() {
     int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const tamrix::UniqueLocal<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     std::wstring path;
     for (int i = 1; argv && i + 1 < argc; ++i)
-        if (std::wcscmp(argv[i], L"-log") == 0) path = argv[i + 1];
-    if (argv) LocalFree(argv);
+        if (std::wcscmp(argv.get()[i], L"-log") == 0) path = argv.get()[i + 1];
     return path;
 }
 
 void writeLog(const std::wstring& path, const std::string& text) {
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const tamrix::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
     DWORD written = 0;
-    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "record_writer.h"
 #include "support/setup_stand_in_protocol.h"
 
@@ -24,18 +25,17 @@ std::optional<std::wstring> variable(const wchar_t* name) {
 
 std::wstring argumentAfter(const wchar_t* key) {
     int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const tamrix::UniqueLocal<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     std::wstring value;
     for (int i = 1; argv && i + 1 < argc; ++i)
-        if (std::wcscmp(argv[i], key) == 0) value = argv[i + 1];
-    if (argv) LocalFree(argv);
+        if (std::wcscmp(argv.get()[i], key) == 0) value = argv.get()[i + 1];
     return value;
 }
 
 void listFolder(const std::wstring& folder, const std::wstring& relative, std::ofstream& out) {
     WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const tamrix::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return;
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -46,8 +46,7 @@ void listFolder(const std::wstring& folder, const std::wstring& relative, std::o
             const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
             out << size << ' ' << stand_in::toUtf8(path) << "\r\n";
         }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
 }
 
 bool registerRoot(const std::wstring& version, const std::wstring& root) {
@@ -56,9 +55,9 @@ bool registerRoot(const std::wstring& version, const std::wstring& root) {
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)
         return false;
+    const tamrix::UniqueRegKey owned(key);
     const LSTATUS status = RegSetValueExW(key, L"TAMRIXROOT", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
                                           static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
 

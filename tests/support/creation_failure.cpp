@@ -30,12 +30,13 @@ LRESULT CALLBACK refuseCreation(int code, WPARAM wParam, LPARAM lParam) {
 
 CreationFailure::CreationFailure(int nth) {
     remaining = nth;
-    hook_ = SetWindowsHookExW(WH_CBT, refuseCreation, nullptr, GetCurrentThreadId());
-    activeHook = hook_;
+    hook_.reset(SetWindowsHookExW(WH_CBT, refuseCreation, nullptr, GetCurrentThreadId()));
+    activeHook = hook_.get();
 }
 
 CreationFailure::~CreationFailure() {
-    UnhookWindowsHookEx(hook_);
+    // Unhooked before the hook procedure loses its hook and count.
+    hook_.reset();
     activeHook = nullptr;
     remaining = 0;
 }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "core/unique_handles.h"
+
 class CreationFailure {
 public:
     // Fails the nth (from 1) creation of a window of the launcher's class or of a standard
@@ -14,5 +16,5 @@ public:
     CreationFailure& operator=(const CreationFailure&) = delete;
 
 private:
-    HHOOK hook_;
+    tamrix::UniqueHook hook_;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/text_conversion.h"
+#include "core/unique_handles.h"
 
 namespace testing_support {
 
@@ -17,9 +18,8 @@ namespace {
 std::wstring sidText(PSID sid) {
     wchar_t* text = nullptr;
     if (!ConvertSidToStringSidW(sid, &text)) return {};
-    std::wstring result = text;
-    LocalFree(text);
-    return result;
+    const tamrix::UniqueLocal<wchar_t*> owned(text);
+    return text;
 }
 
 }  // namespace
@@ -31,6 +31,7 @@ DaclReadBack readDacl(const std::wstring& path) {
     if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
                               nullptr, &descriptor) != ERROR_SUCCESS)
         return result;
+    const tamrix::UniqueLocal<PSECURITY_DESCRIPTOR> ownedDescriptor(descriptor);
     result.read = true;
     result.present = dacl != nullptr;
     for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
@@ -38,17 +39,16 @@ DaclReadBack readDacl(const std::wstring& path) {
         if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
         result.allowedSids.push_back(sidText(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart));
     }
-    LocalFree(descriptor);
     return result;
 }
 
 std::wstring currentUserSid() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    const tamrix::UniqueHandle ownedToken(token);
     BYTE buffer[512];
     DWORD size = 0;
     const bool ok = GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &size);
-    CloseHandle(token);
     return ok ? sidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) : std::wstring();
 }
 

@@ -2,20 +2,19 @@
 
 #include <windows.h>
 
-#include <utility>
 #include <vector>
 
 namespace testing_support {
 
-StartedProcess::StartedProcess(StartedProcess&& other) noexcept
-    : handle(std::exchange(other.handle, nullptr)), id(other.id) {}
-
-StartedProcess::~StartedProcess() {
-    if (handle) CloseHandle(handle);
+StartedProcess ownStartedProcess(const PROCESS_INFORMATION& info) {
+    const tamrix::UniqueHandle thread(info.hThread);
+    StartedProcess child;
+    child.handle.reset(info.hProcess);
+    child.id = info.dwProcessId;
+    return child;
 }
 
 StartedProcess startProcess(const std::wstring& commandLine, const std::wstring& workingFolder) {
-    StartedProcess child;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
@@ -23,24 +22,21 @@ StartedProcess startProcess(const std::wstring& commandLine, const std::wstring&
     buffer.push_back(L'\0');
     if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
-        return child;
-    CloseHandle(pi.hThread);
-    child.handle = pi.hProcess;
-    child.id = pi.dwProcessId;
-    return child;
+        return {};
+    return ownStartedProcess(pi);
 }
 
 ProcessResult waitForProcess(const StartedProcess& child, unsigned long timeoutMs) {
     ProcessResult result;
     if (!child.handle) return result;
     result.started = true;
-    if (WaitForSingleObject(child.handle, timeoutMs) == WAIT_TIMEOUT) {
+    if (WaitForSingleObject(child.handle.get(), timeoutMs) == WAIT_TIMEOUT) {
         result.timedOut = true;
-        TerminateProcess(child.handle, 999);
-        WaitForSingleObject(child.handle, 5000);
+        TerminateProcess(child.handle.get(), 999);
+        WaitForSingleObject(child.handle.get(), 5000);
     }
     DWORD code = 0;
-    GetExitCodeProcess(child.handle, &code);
+    GetExitCodeProcess(child.handle.get(), &code);
     result.exitCode = code;
     return result;
 }

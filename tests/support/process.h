@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/unique_handles.h"
+
 namespace testing_support {
 
 struct ProcessResult {
@@ -15,14 +17,13 @@ struct ProcessResult {
 
 // A child that runs on while the test looks at it; the handle is closed on destruction.
 struct StartedProcess {
-    StartedProcess() = default;
-    StartedProcess(StartedProcess&& other) noexcept;
-    StartedProcess& operator=(StartedProcess&&) = delete;
-    ~StartedProcess();
-    HANDLE handle = nullptr;
+    tamrix::UniqueHandle handle;
     unsigned long id = 0;
 };
 
+// Takes over both handles of a process that CreateProcessW started: the thread's is closed at
+// once, the process's kept.
+StartedProcess ownStartedProcess(const PROCESS_INFORMATION& info);
 // Starts commandLine without waiting; handle stays null when it cannot be started.
 StartedProcess startProcess(const std::wstring& commandLine, const std::wstring& workingFolder = {});
 // Waits up to timeoutMs for a started child (terminated at the time-out) and gives its result.

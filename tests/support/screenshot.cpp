@@ -124,18 +124,20 @@ bool copyPixels(HWND window, bool own, int width, int height, std::vector<std::u
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
+    const tamrix::UniqueScreenDc screen(GetDC(nullptr));
+    const tamrix::UniqueMemoryDc memory(CreateCompatibleDC(screen.get()));
+    const tamrix::UniqueGdiObject<HBITMAP> bitmap(
+        CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+    // Declared after the bitmap's owner: a bitmap still selected into a context is not deleted.
+    tamrix::ScopeExit deselect([&] { SelectObject(memory.get(), old); });
     if (own) {
-        HDC surface = GetWindowDC(window);
-        BitBlt(memory, 0, 0, width, height, surface, 0, 0, SRCCOPY);
-        ReleaseDC(window, surface);
+        const tamrix::UniqueWindowDc surface({window, GetWindowDC(window)});
+        BitBlt(memory.get(), 0, 0, width, height, surface.get().dc, 0, 0, SRCCOPY);
     } else {
         RECT rect{};
         GetWindowRect(window, &rect);
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        BitBlt(memory.get(), 0, 0, width, height, screen.get(), rect.left, rect.top, SRCCOPY);
     }
     GdiFlush();
     const auto* bgra = static_cast<const std::uint8_t*>(bits);
@@ -147,10 +149,6 @@ bool copyPixels(HWND window, bool own, int width, int height, std::vector<std::u
             rgb[i * 3 + 2] = bgra[i * 4];
         }
     }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return bgra != nullptr;
 }
 

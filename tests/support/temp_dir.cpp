@@ -6,6 +6,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "core/unique_handles.h"
+
 namespace testing_support {
 
 namespace {
@@ -46,8 +48,7 @@ std::wstring makeFolderOfLength(const std::wstring& base, std::size_t length) {
 
 void removeTree(const std::wstring& path) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    if (const tamrix::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &data)); find) {
         do {
             const std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -61,8 +62,7 @@ void removeTree(const std::wstring& path) {
             } else {
                 DeleteFileW(full.c_str());
             }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        } while (FindNextFileW(find.get(), &data));
     }
     RemoveDirectoryW(path.c_str());
 }

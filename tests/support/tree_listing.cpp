@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 
 namespace testing_support {
@@ -10,8 +11,8 @@ namespace {
 
 void listInto(const std::wstring& root, const std::wstring& relative, std::map<std::wstring, std::string>& out) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((root + L"\\" + relative + L"*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const tamrix::UniqueFind find(FindFirstFileW((root + L"\\" + relative + L"*").c_str(), &data));
+    if (!find) return;
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -21,8 +22,7 @@ void listInto(const std::wstring& root, const std::wstring& relative, std::map<s
         } else {
             out[relative + name] = readBytes(root + L"\\" + relative + name);
         }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
+    } while (FindNextFileW(find.get(), &data));
 }
 
 }  // namespace

@@ -169,12 +169,9 @@ bool waitForPostedMessages(DWORD threadId, DWORD timeoutMs) {
     // The queue hands out posted messages in order, and the loop dispatches each before it
     // takes the next: once the marker is taken, everything posted before it has been dispatched.
     markerTaken = false;
-    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, watchTakenMessages, nullptr, threadId);
+    const tamrix::UniqueHook hook(SetWindowsHookExW(WH_GETMESSAGE, watchTakenMessages, nullptr, threadId));
     if (!hook) return false;
-    const bool taken = PostThreadMessageW(threadId, queueMarker, 0, 0) && waitUntil([] { return markerTaken.load(); },
-                                                                                     timeoutMs);
-    UnhookWindowsHookEx(hook);
-    return taken;
+    return PostThreadMessageW(threadId, queueMarker, 0, 0) && waitUntil([] { return markerTaken.load(); }, timeoutMs);
 }
 
 ForbiddenWindow::ForbiddenWindow(DWORD processId, std::wstring title)

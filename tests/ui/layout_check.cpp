@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include "core/unique_handles.h"
 #include "support/text.h"
 #include "support/window_driver.h"
 #include "ui/center_window.h"
@@ -42,13 +43,13 @@ SIZE staticTextSize(HWND control, const std::wstring& text, int controlWidth) {
     const bool oneLine = type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP || (style & SS_CENTERIMAGE);
     UINT format = DT_CALCRECT | DT_EXPANDTABS | (oneLine ? DT_SINGLELINE : DT_WORDBREAK);
     if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
-    HDC dc = GetDC(control);
+    const tamrix::UniqueWindowDc owned({control, GetDC(control)});
+    const HDC dc = owned.get().dc;
     HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
     HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
     RECT needed{0, 0, controlWidth, 0};
     DrawTextW(dc, text.c_str(), -1, &needed, format);
     SelectObject(dc, old);
-    ReleaseDC(control, dc);
     return {needed.right - needed.left, needed.bottom - needed.top};
 }
 

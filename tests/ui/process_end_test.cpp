@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/screenshot.h"
@@ -65,21 +66,22 @@ public:
     explicit Child(std::wstring commandLine) {
         STARTUPINFOW si{};
         si.cb = sizeof(si);
-        started_ = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                                  &info_) != FALSE;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info))
+            return;
+        process_.reset(info.hProcess);
+        thread_.reset(info.hThread);
+        processId_ = info.dwProcessId;
     }
     ~Child() {
-        if (!started_) return;
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 999);
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
+        if (started() && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process_.get(), 999);
     }
-    bool started() const { return started_; }
-    DWORD processId() const { return info_.dwProcessId; }
+    bool started() const { return process_.valid(); }
+    DWORD processId() const { return processId_; }
     DWORD wait(DWORD timeoutMs) {
-        if (WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0) return 999;
+        if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return 999;
         DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
+        GetExitCodeProcess(process_.get(), &code);
         return code;
     }
     // A visible top-level window of the child with this class (and title, when given).
@@ -89,7 +91,7 @@ public:
             for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
                 DWORD pid = 0;
                 GetWindowThreadProcessId(w, &pid);
-                if (pid == info_.dwProcessId && IsWindowVisible(w) && windowClass(w) == className &&
+                if (pid == processId_ && IsWindowVisible(w) && windowClass(w) == className &&
                     (title.empty() || windowText(w) == title))
                     found = w;
             }
@@ -99,8 +101,10 @@ public:
     }
 
 private:
-    PROCESS_INFORMATION info_{};
-    bool started_ = false;
+    // Both handles of the child, closed after the destructor's body.
+    tamrix::UniqueHandle process_;
+    tamrix::UniqueHandle thread_;
+    DWORD processId_ = 0;
 };
 
 TEST(LauncherHelp, HelpOptionShowsTheHelpFromThePayloadAndClosingEndsWithZero) {

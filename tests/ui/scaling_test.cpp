@@ -1,6 +1,7 @@
 // The dpi arithmetic, the fonts and centring.
 #include <gtest/gtest.h>
 
+#include "core/unique_handles.h"
 #include "ui/center_window.h"
 #include "ui/dpi_scale.h"
 #include "ui/fonts.h"
@@ -32,9 +33,9 @@ TEST(DpiScale, ScreenDpiIsTheRoundedMeanOfBothAxes) {
 }
 
 TEST(DpiScale, UsesTheMeasuredScreenDpi) {
-    HDC screen = GetDC(nullptr);
-    const int dpi = dpiFromDeviceCaps(GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY));
-    ReleaseDC(nullptr, screen);
+    const tamrix::UniqueScreenDc screen(GetDC(nullptr));
+    const int dpi =
+        dpiFromDeviceCaps(GetDeviceCaps(screen.get(), LOGPIXELSX), GetDeviceCaps(screen.get(), LOGPIXELSY));
     for (int units : {-1, 0, 1, 17, 420, 800}) EXPECT_EQ(dpiScale(units), scaleAtDpi(dpi, units));
     EXPECT_EQ(dpi, expectedScreenDpi()) << "the dpi this run asked the prefix for";
 }

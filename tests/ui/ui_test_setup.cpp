@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/instance_handle.h"
+#include "core/unique_handles.h"
 #include "ui/window_class.h"
 
 void ensureWindowClass() {
@@ -30,8 +31,8 @@ const bool ownDecorations = [] {
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) == ERROR_SUCCESS) {
+        const tamrix::UniqueRegKey owned(key);
         RegSetValueExW(key, L"Decorated", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"N"), 2 * sizeof(wchar_t));
-        RegCloseKey(key);
     }
     return true;
 }();

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/instance_handle.h"
+#include "core/unique_handles.h"
 #include "ui/control_ids.h"
 #include "ui/window_class.h"
 #include "ui_test_setup.h"
@@ -59,24 +60,23 @@ TEST_F(WindowProcTest, CommandsOutsideTheTableDoNothing) {
 }
 
 TEST_F(WindowProcTest, StaticsAreBlackOnWhiteInTheHeaderAndOnGreyElsewhere) {
-    HDC dc = CreateCompatibleDC(nullptr);
+    const tamrix::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
     HWND header = makeStatic(controlid::headerControlId);
     HWND other = makeStatic(controlid::noId);
     const LRESULT first =
-        SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(header));
-    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
-    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+        SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()), reinterpret_cast<LPARAM>(header));
+    EXPECT_EQ(GetTextColor(dc.get()), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc.get()), RGB(255, 255, 255));
     const LRESULT second =
-        SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(other));
-    EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
-    EXPECT_EQ(GetBkColor(dc), RGB(240, 240, 240));
+        SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()), reinterpret_cast<LPARAM>(other));
+    EXPECT_EQ(GetTextColor(dc.get()), RGB(0, 0, 0));
+    EXPECT_EQ(GetBkColor(dc.get()), RGB(240, 240, 240));
     EXPECT_EQ(first, second) << "one brush, made once";
     EXPECT_EQ(reinterpret_cast<HBRUSH>(first), staticBrush);
     LOGBRUSH brush{};
     ASSERT_EQ(GetObjectW(staticBrush, sizeof(brush), &brush), static_cast<int>(sizeof(brush)));
     EXPECT_EQ(brush.lbStyle, static_cast<UINT>(BS_SOLID));
     EXPECT_EQ(brush.lbColor, RGB(240, 240, 240));
-    DeleteDC(dc);
 }
 
 TEST_F(WindowProcTest, DestroyingAnyWindowOfTheClassPostsQuit) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/unique_handles.h"
 #include "runtime/download/download_base_url.h"
 #include "support/registry_fixture.h"
 #include "support/reported_error.h"
@@ -67,8 +68,8 @@ protected:
     static void deleteValue() {
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, download::baseUrlKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            const tamrix::UniqueRegKey owned(key);
             RegDeleteValueW(key, download::baseUrlValue);
-            RegCloseKey(key);
         }
     }
     ThrowingErrorProvider errors;
@@ -96,9 +97,10 @@ TEST_F(DownloadBaseUrlRegistry, UnacceptableValueIsRefusedWithAClearError) {
     // Not a string at all.
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, download::baseUrlKey, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    tamrix::UniqueRegKey owned(key);
     const DWORD number = 7;
     RegSetValueExW(key, download::baseUrlValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-    RegCloseKey(key);
+    owned.reset();
     try {
         download::downloadBaseUrl(errors);
         ADD_FAILURE() << "a number accepted as the URL";

@@ -7,15 +7,16 @@
 
 #include <shellapi.h>
 
+#include "core/unique_handles.h"
+
 namespace {
 
 // The arguments a started program sees, as CommandLineToArgvW splits its command line.
 std::vector<std::wstring> splitAsProgram(const std::wstring& parameters) {
     int count = 0;
-    LPWSTR* argv = CommandLineToArgvW((L"program.exe " + parameters).c_str(), &count);
+    const tamrix::UniqueLocal<LPWSTR*> argv(CommandLineToArgvW((L"program.exe " + parameters).c_str(), &count));
     std::vector<std::wstring> args;
-    for (int i = 1; i < count; ++i) args.emplace_back(argv[i]);
-    LocalFree(argv);
+    for (int i = 1; i < count; ++i) args.emplace_back(argv.get()[i]);
     return args;
 }
 

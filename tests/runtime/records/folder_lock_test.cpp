@@ -7,6 +7,7 @@
 #include <future>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/recording_progress.h"
@@ -37,10 +38,7 @@ public:
 class Event {
 public:
     explicit Event(const std::wstring& name) : handle(CreateEventW(nullptr, TRUE, FALSE, name.c_str())) {}
-    ~Event() { CloseHandle(handle); }
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-    HANDLE handle;
+    tamrix::UniqueHandle handle;
 };
 
 class FolderLockTest : public ::testing::Test {
@@ -67,8 +65,8 @@ TEST_F(FolderLockTest, ALockHeldByAnotherProcessIsWaitedForWithTheProgressShown)
     const Event ready(prefix + L"_ready");
     const Event release(prefix + L"_release");
     const testing_support::StartedProcess child = startHolder(L"hold", prefix);
-    ASSERT_NE(child.handle, nullptr);
-    ASSERT_EQ(WaitForSingleObject(ready.handle, 30000), WAIT_OBJECT_0);
+    ASSERT_TRUE(child.handle.valid());
+    ASSERT_EQ(WaitForSingleObject(ready.handle.get(), 30000), WAIT_OBJECT_0);
 
     TimedProgress progress;
     std::future<bool> acquired = std::async(std::launch::async, [&] { return acquireLockFile(folder, progress); });
@@ -76,7 +74,7 @@ TEST_F(FolderLockTest, ALockHeldByAnotherProcessIsWaitedForWithTheProgressShown)
     EXPECT_EQ(openLockFiles.count(folder), 0u);
 
     const Clock::time_point released = Clock::now();
-    SetEvent(release.handle);
+    SetEvent(release.handle.get());
     ASSERT_EQ(acquired.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const double afterRelease = secondsSince(released);
     EXPECT_TRUE(acquired.get());
@@ -92,7 +90,7 @@ TEST_F(FolderLockTest, ALockHeldByAnotherProcessIsWaitedForWithTheProgressShown)
 
 TEST_F(FolderLockTest, ALockFileLeftByAnEndedProcessOpensAtOnce) {
     const testing_support::StartedProcess child = startHolder(L"leave", L"unused");
-    ASSERT_NE(child.handle, nullptr);
+    ASSERT_TRUE(child.handle.valid());
     ASSERT_EQ(testing_support::waitForProcess(child).exitCode, 0u);
     ASSERT_TRUE(exists(lockFile));
 
@@ -112,11 +110,12 @@ TEST_F(FolderLockTest, ANewLockFileIsHiddenEmptyAndExclusiveAndGoesWithTheReleas
     EXPECT_NE(file.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(file.nFileSizeHigh, 0u);
     EXPECT_EQ(file.nFileSizeLow, 0u) << "empty";
-    HANDLE other = CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+    tamrix::UniqueFile other(CreateFileW(lockFile.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+    EXPECT_FALSE(other.valid());
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+    other.reset();
 
     releaseLockFile(folder);
     EXPECT_FALSE(exists(lockFile));

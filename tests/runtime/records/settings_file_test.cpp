@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/unique_handles.h"
 #include "support/file_io.h"
 #include "support/runtime_test_env.h"
 
@@ -183,11 +184,11 @@ TEST_F(SettingsFileTest, TheNewContentReplacesTheFileThroughReplaceFileW) {
 TEST_F(SettingsFileTest, AReplacementThatWindowsRefusesLeavesTheFileAndIsNotLoggedAsDone) {
     writeBytes(ini, "-Xmx1g\n");
     // Another process reading the file without allowing its deletion.
-    HANDLE reader = CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                0, nullptr);
-    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    tamrix::UniqueFile reader(CreateFileW(ini.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader.valid());
     updateSettingsFile(root, env.logger);
-    CloseHandle(reader);
+    reader.reset();
     EXPECT_EQ(readBytes(ini), "-Xmx1g\n");
     EXPECT_FALSE(exists(tmp));
     EXPECT_EQ(updatedLines(), 0);
