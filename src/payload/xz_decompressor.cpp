@@ -19,11 +19,7 @@ unsigned char inputBuffer[bufferSize];
 unsigned char outputBuffer[bufferSize];
 
 // The decoder's allocations, freed by lzma_end; the stream itself lives on the caller's stack.
-struct DecoderTraits {
-    using Handle = lzma_stream*;
-    static Handle invalid() { return nullptr; }
-    static void close(Handle h) { lzma_end(h); }
-};
+using UniqueDecoder = tamrix::UniqueResource<tamrix::ClosedBy<lzma_stream*, lzma_end>>;
 
 }  // namespace
 
@@ -34,7 +30,7 @@ int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out) {
     lzma_stream stream = LZMA_STREAM_INIT;
     // Without TELL_UNSUPPORTED_CHECK the decoder would skip a check it cannot verify (SHA-256).
     if (lzma_stream_decoder(&stream, decoderMemoryLimit, LZMA_TELL_UNSUPPORTED_CHECK) != LZMA_OK) return 1;
-    const tamrix::UniqueResource<DecoderTraits> decoder(&stream);
+    const UniqueDecoder decoder(&stream);
 
     stream.next_in = inputBuffer;
     stream.avail_in = 0;

@@ -11,16 +11,9 @@
 
 namespace {
 
-struct CryptProviderTraits {
-    using Handle = HCRYPTPROV;
-    static Handle invalid() { return 0; }
-    static void close(Handle h) { CryptReleaseContext(h, 0); }
-};
-struct CryptHashTraits {
-    using Handle = HCRYPTHASH;
-    static Handle invalid() { return 0; }
-    static void close(Handle h) { CryptDestroyHash(h); }
-};
+void releaseProvider(HCRYPTPROV provider) { CryptReleaseContext(provider, 0); }
+using UniqueProvider = tamrix::UniqueResource<tamrix::ClosedBy<HCRYPTPROV, releaseProvider>>;
+using UniqueHash = tamrix::UniqueResource<tamrix::ClosedBy<HCRYPTHASH, CryptDestroyHash>>;
 
 constexpr DWORD blockSize = 1024;
 // Archives run to hundreds of megabytes: one read per megabyte, not per block.
@@ -36,10 +29,10 @@ std::wstring fileSha256(const std::wstring& path) {
 
     HCRYPTPROV rawProvider = 0;
     if (!CryptAcquireContextW(&rawProvider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return {};
-    tamrix::UniqueResource<CryptProviderTraits> provider(rawProvider);
+    UniqueProvider provider(rawProvider);
     HCRYPTHASH rawHash = 0;
     if (!CryptCreateHash(provider.get(), CALG_SHA_256, 0, 0, &rawHash)) return {};
-    tamrix::UniqueResource<CryptHashTraits> hash(rawHash);
+    UniqueHash hash(rawHash);
 
     const auto buffer = std::make_unique<BYTE[]>(readSize);
     for (;;) {
