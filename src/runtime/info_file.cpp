@@ -14,6 +14,7 @@
 #include "core/file_helpers.h"
 #include "core/folder_checks.h"
 #include "core/logger.h"
+#include "core/plain_name.h"
 #include "core/progress_provider.h"
 #include "core/setup_env.h"
 #include "core/text_conversion.h"
@@ -148,21 +149,8 @@ bool parseCountLine(const std::wstring& line, int& count) {
 }
 
 bool isUsableVersionFolderName(const std::wstring& version) {
-    if (version.empty() || version == L"." || version == L"..") return false;
-    for (const wchar_t c : version) {
-        if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c) != nullptr) return false;
-    }
-    // Windows drops a trailing dot or blank from the name, so the root would be another folder.
-    if (version.back() == L'.' || version.back() == L' ') return false;
-    // A device name stays the device whatever extension follows it, and so do blanks before the dot.
-    std::wstring stem = version.substr(0, version.find(L'.'));
-    stem.erase(stem.find_last_not_of(L' ') + 1);
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
-        if (_wcsicmp(stem.c_str(), device) == 0) return false;
-    if (stem.size() == 4 && stem[3] >= L'1' && stem[3] <= L'9' &&
-        (_wcsnicmp(stem.c_str(), L"COM", 3) == 0 || _wcsnicmp(stem.c_str(), L"LPT", 3) == 0))
-        return false;
-    return true;
+    // compactPath.ini splits its lines at the first "=".
+    return isPlainName(version) && version.find(L'=') == std::wstring::npos;
 }
 
 void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,

@@ -55,7 +55,6 @@ void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Lo
                                  KwErrorProvider& errors);
 void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors);
 
-// True when the version line can name one folder below the runtime parent: not empty, "." or
-// "..", no separator, forbidden or control character, no trailing dot or blank (Windows drops
-// them), and no reserved device name, with or without an extension.
+// True when the version line can name one folder below the runtime parent: a plain name
+// (core/plain_name.h) without "=".
 bool isUsableVersionFolderName(const std::wstring& version);

@@ -78,7 +78,9 @@ TEST(InfoFile, VersionMustNameOneFolder) {
                                L"1.0.", L"1.0 ", L"1.0. ",
                                // Device names, in any case, with or without an extension.
                                L"CON", L"prn", L"Aux", L"NUL.1.2", L"nul .7", L"COM1", L"com9.5", L"LPT1",
-                               L"lpt9.2.0"}) {
+                               L"lpt9.2.0", L"COM\u00B9", L"lpt\u00B3.1", L"CONIN$", L"conout$.2",
+                               // compactPath.ini splits its lines at the first "=".
+                               L"8.0.0.1-demo=x"}) {
         EXPECT_FALSE(isUsableVersionFolderName(bad)) << testing::PrintToString(std::wstring(bad));
     }
 }
