@@ -1,6 +1,7 @@
 // The licence window: "Agree" is enabled only while the accept radio button is selected.
 #include "ui/license_agreement.h"
 
+#include "core/unique_handles.h"
 #include "ui/center_window.h"
 #include "ui/control_ids.h"
 #include "ui/failure_box.h"
@@ -36,6 +37,14 @@ constexpr wchar_t acceptText[] =
     L"other terms are rejected";
 constexpr wchar_t declineText[] = L"I do not accept the terms of the license agreement";
 
+// Its WM_DESTROY posts the quit that ends a question's loop; a window that never ran one takes
+// the quit back, or it would end the thread's next loop at once.
+void destroyUnshownWindow(HWND window) {
+    if (!DestroyWindow(window)) return;
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 }  // namespace
 
 bool LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile) {
@@ -44,6 +53,8 @@ bool LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile)
     // Not tested: without it the background fails, which is reported.
     HWND window =
         createTopLevelWindow(instance, L"License Agreement", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 800, 640);
+    // A window whose build fails would stay, hidden, until the process ends.
+    tamrix::ScopeExit destroyUnbuilt([window] { destroyUnshownWindow(window); });
     if (!createControl(window, instance, background)) {
         showFailureBox(L"Failed Create background Window", failedWindowCaption);
         return false;
@@ -64,6 +75,8 @@ bool LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile)
     if (!agreeButton) showFailureBox(L"Failed Creating button", failedControlCaption);
     EnableWindow(agreeButton, FALSE);
 
+    // Shown, the window is destroyed by its own procedure.
+    destroyUnbuilt.dismiss();
     centerWindow(window);
     UpdateWindow(window);
     ShowWindow(window, SW_SHOW);

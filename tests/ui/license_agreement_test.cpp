@@ -13,6 +13,7 @@
 #include "support/window_driver.h"
 #include "ui/control_ids.h"
 #include "ui/license_agreement.h"
+#include "ui/window_class.h"
 #include "ui_test_setup.h"
 
 using namespace testing_support;
@@ -211,9 +212,15 @@ TEST_F(LicenseAgreementTest, EachControlThatCannotBeMadeShowsItsBox) {
         if (row.nth == 7) {
             EXPECT_EQ(licenseAgreement.agreeButton, nullptr);
         }
-        for (HWND window : threadWindows(GetCurrentThreadId()))
-            if (!IsWindowVisible(window) && windowText(window) == title) DestroyWindow(window);
+        // Nothing of the build stays behind: no window, hidden or not, and no quit that would
+        // end the thread's next loop at once.
         MSG message;
+        EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "a quit is left";
+        for (HWND window : threadWindows(GetCurrentThreadId())) {
+            if (windowClass(window) != windowClassName) continue;
+            ADD_FAILURE() << "a window is left: " << testing::PrintToString(windowText(window));
+            DestroyWindow(window);
+        }
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
