@@ -32,6 +32,7 @@ packer = load_packer()
 # The marker and the search window as the launcher's headers define them.
 MARKER = packer.read_marker(packer.MARKER_HEADER)
 WINDOW = packer.read_search_window(packer.LOCATOR_HEADER)
+RULES = packer.read_plain_name_rules(packer.PLAIN_NAME_HEADER)
 
 
 def run(*args, file_size_limit=None):
@@ -198,8 +199,8 @@ class PackLauncherTest(unittest.TestCase):
              "the launcher already carries a payload (a marker at offset 2)"),
             ("missing launcher", {L: os.path.join(d, "nope.exe")}, False, "cannot read the launcher"),
             ("missing payload", {P: os.path.join(d, "nope")}, False, "the payload folder does not exist"),
-            ("backslash", {P: payloads["backslash"]}, False, 'a name holding "\\" or ":": a\\b.txt'),
-            ("colon", {P: payloads["colon"]}, False, 'a name holding "\\" or ":": dir/a:b.txt'),
+            ("backslash", {P: payloads["backslash"]}, False, 'not a plain name (the character "\\"): a\\b.txt'),
+            ("colon", {P: payloads["colon"]}, False, 'not a plain name (the character ":"): dir/a:b.txt'),
             ("not UTF-8", {P: payloads["not_utf8"]}, False, "a name that is not UTF-8: caf\\xe9.txt"),
             ("too long to extract", {P: payloads["too_long_to_extract"]}, False,
              "a path of 254 characters, more than the 253"),
@@ -234,13 +235,80 @@ class PackLauncherTest(unittest.TestCase):
                     self.assertEqual(self.tree(), before)
 
     def test_entry_paths_the_reader_would_refuse(self):
-        for relative in ["../x", "a/../b", "a/..", "../", "/abs", "/"]:
+        for relative in ["../x", "a/../b", "a/..", "../", "/abs", "/", "a/./b", "...", "a//b"]:
             with self.subTest(relative=relative):
                 with self.assertRaises(packer.PackError):
-                    packer.entry_bytes(relative)
-        for relative in ["a..b", "...", "a/./b", "x/"]:
+                    packer.entry_bytes(relative, RULES)
+        # Only look like a device or carry their dots inside.
+        for relative in ["a..b", "x/", ".hidden/x", "CONSOLE.txt", "xCON", "COM0", "COM10", "LPT", "CONIN",
+                         "COM\u2074", "a=b", "with blank/8.0.0.1"]:
             with self.subTest(relative=relative):
-                self.assertEqual(packer.entry_bytes(relative), relative.encode())
+                self.assertEqual(packer.entry_bytes(relative, RULES), relative.encode())
+
+    def test_names_windows_cannot_write_or_tell_apart_are_refused(self):
+        # (payload files, the cause and the entry that the one line names)
+        cases = [
+            (["bad/a?b"], 'not a plain name (the character "?"): bad/a?b'),
+            (["bad/a*b"], 'not a plain name (the character "*"): bad/a*b'),
+            (["bad/a|b"], 'not a plain name (the character "|"): bad/a|b'),
+            (["bad/a<b>"], 'not a plain name (the character "<"): bad/a<b>'),
+            (["bad/a\x01b"], "not a plain name (a control character): bad/a\\x01b"),
+            (["bad/tab\there"], "not a plain name (a control character): bad/tab\\x09here"),
+            (["devs/CON"], "not a plain name (a device name): devs/CON"),
+            (["devs/aux.txt"], "not a plain name (a device name): devs/aux.txt"),
+            (["devs/nul .tar.gz"], "not a plain name (a device name): devs/nul .tar.gz"),
+            (["devs/com\u00b9.log"], "not a plain name (a device name): devs/com\u00b9.log"),
+            (["devs/ConOut$"], "not a plain name (a device name): devs/ConOut$"),
+            (["LPT9/readme"], "not a plain name (a device name): LPT9/"),
+            (["trail/x."], "not a plain name (a trailing dot or blank): trail/x."),
+            (["trail/y "], "not a plain name (a trailing dot or blank): trail/y "),
+            ([".../f"], "not a plain name (a trailing dot or blank): .../"),
+            (["case/A.txt", "case/a.txt"], "differs from case/A.txt only in case, which Windows takes for the same: "
+             "case/a.txt"),
+            (["Bin/Win64/TAMRIX.INI", "bin/win64/tamrix.ini"], "differs from Bin/ only in case, which Windows "
+             "takes for the same: bin/"),
+            (["x/X", "x/x/y"], "differs from x/X only in case, which Windows takes for the same: x/x/"),
+            (["\u00c9t\u00e9", "\u00e9t\u00c9"], "differs from \u00c9t\u00e9 only in case, which Windows takes for "
+             "the same: \u00e9t\u00c9"),
+        ]
+        for number, (files, cause) in enumerate(cases):
+            with self.subTest(files=files):
+                root = os.path.join(self.dir, "names%d" % number)
+                for rel in files:
+                    write(os.path.join(root, *rel.split("/")), b"x")
+                result = self.pack("--dat", payload=root)
+                self.assert_refused(result, cause)
+                self.assertFalse(os.path.exists(self.out))
+        # Upper-cased whole, "\u00df" is "SS"; Windows keeps it apart, and so does the packer.
+        root = os.path.join(self.dir, "apart")
+        for rel in ["stra\u00dfe", "STRASSE", "a.txt", "a.txt.bak", "A B"]:
+            write(os.path.join(root, rel), b"x")
+        self.assertEqual(self.pack(payload=root).returncode, 0)
+
+    def test_plain_name_lists_come_from_the_launchers_header(self):
+        with open(packer.PLAIN_NAME_HEADER, encoding="utf-8") as f:
+            header = f.read()
+        root = os.path.join(self.dir, "names")
+        write(os.path.join(root, "a#b"), b"x")
+        write(os.path.join(root, "sub", "foo.txt"), b"x")
+        changed = os.path.join(self.dir, "plain_name.h")
+        # (what, the header's text, the cause)
+        cases = [
+            ("a character added", header.replace('= L"<>', '= L"#<>'), 'the character "#"'),
+            ("a device added", header.replace('30> reservedDeviceNames = {', '31> reservedDeviceNames = {L"F\\x4fo", '),
+             "a device name): sub/foo.txt"),
+            ("the devices on two lines", header.replace('L"COM1", ', 'L"COM1",\n'), "no definition"),
+            ("a device more than the array holds", header.replace('L"CON", ', 'L"CON", L"FOO", '),
+             "are not 30 string literals on one line"),
+        ]
+        for what, text, cause in cases:
+            with self.subTest(what=what):
+                self.assertNotEqual(text, header)
+                with open(changed, "w", encoding="utf-8") as f:
+                    f.write(text)
+                result = self.pack("--plain-name-header", changed, payload=root)
+                self.assert_refused(result, cause)
+        self.assertEqual(self.pack(payload=root).returncode, 0)
 
     def test_write_failures_leave_nothing_and_keep_the_earlier_pair(self):
         # A launcher under the 1 MiB write buffer and a payload over it: with --dat the launcher's
