@@ -331,29 +331,51 @@ class PackLauncherTest(unittest.TestCase):
                 self.assert_refused(result, f"cannot write {failed}: File too large")
                 self.assertEqual(self.tree(), before)
 
-    def test_failed_rename_removes_what_this_run_renamed(self):
+    def test_failed_rename_removes_what_this_run_renamed_and_keeps_the_earlier_pair(self):
+        dat = self.out[:-4] + ".dat"
         real_replace = os.replace
-        calls = []
 
-        def second_fails(source, target):
-            calls.append(target)
-            if len(calls) == 2:
-                raise PermissionError(13, "Permission denied")
-            real_replace(source, target)
+        def pack_failing(target):
+            """Packs with --dat while the rename of this run's file onto target fails."""
+            renames = []
 
-        before = self.tree()
-        stderr = io.StringIO()
-        packer.os.replace = second_fails
-        try:
-            with contextlib.redirect_stderr(stderr), contextlib.redirect_stdout(io.StringIO()):
-                code = packer.main(["--launcher", self.launcher, "--payload", self.payload, "--out", self.out, "--dat"])
-        finally:
-            packer.os.replace = real_replace
-        self.assertEqual(code, 1)
-        # The ".dat" goes first: a launcher never stands without its ".dat".
-        self.assertEqual(calls, [self.out[:-4] + ".dat", self.out])
-        self.assertEqual(stderr.getvalue(), f"pack-launcher: cannot write {self.out}: Permission denied\n")
-        self.assertEqual(self.tree(), before)
+            def replace(source, destination):
+                if source.endswith(".part"):
+                    renames.append(destination)
+                    if destination == target:
+                        raise IsADirectoryError(21, "Is a directory")
+                real_replace(source, destination)
+
+            stderr = io.StringIO()
+            packer.os.replace = replace
+            try:
+                with contextlib.redirect_stderr(stderr), contextlib.redirect_stdout(io.StringIO()):
+                    code = packer.main(["--launcher", self.launcher, "--payload", self.payload, "--out", self.out,
+                                        "--dat"])
+            finally:
+                packer.os.replace = real_replace
+            return code, renames, stderr.getvalue()
+
+        for earlier in [False, True]:
+            for failing in [self.out, dat]:
+                with self.subTest(earlier=earlier, failing=failing):
+                    for path in [self.out, dat]:
+                        if os.path.exists(path):
+                            os.unlink(path)
+                    if earlier:
+                        self.assertEqual(self.pack("--dat").returncode, 0)
+                        # The new pair differs from the earlier one.
+                        write(os.path.join(self.payload, "added%d" % len(failing)), b"new")
+                    before = self.tree()
+                    code, renames, stderr = pack_failing(failing)
+                    self.assertEqual(code, 1)
+                    # The ".dat" goes first: a launcher never stands without its ".dat".
+                    self.assertEqual(renames, [dat, self.out][: 1 + (failing == self.out)])
+                    self.assertEqual(stderr, f"pack-launcher: cannot write {failing}: Is a directory\n")
+                    self.assertEqual(self.tree(), before)
+        # Once in place, the new pair leaves no earlier file aside.
+        self.assertEqual(self.pack("--dat").returncode, 0)
+        self.assertEqual(sorted(n for n in os.listdir(self.dir) if n.startswith(".")), [])
 
 
 if __name__ == "__main__":
