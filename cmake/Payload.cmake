@@ -49,7 +49,9 @@ endif()
 
 set(TAMRIX_PAYLOAD_CMAKE "${CMAKE_CURRENT_LIST_FILE}")
 set(TAMRIX_PACKER "${CMAKE_SOURCE_DIR}/tools/pack-launcher")
-set(TAMRIX_MARKER_HEADER "${CMAKE_SOURCE_DIR}/src/payload/payload_marker.h")
+# What the packer reads from the launcher's own sources: a change to any of them packs again.
+set(TAMRIX_PACKER_HEADERS "${CMAKE_SOURCE_DIR}/src/payload/payload_marker.h"
+  "${CMAKE_SOURCE_DIR}/src/payload/payload_locator.h" "${CMAKE_SOURCE_DIR}/src/core/plain_name.h")
 
 # Files below an existing folder, as dependencies of a command that reads the folder.
 function(_tamrix_folder_files folder out_var)
@@ -123,7 +125,7 @@ function(tamrix_pack_launcher)
     COMMAND ${CMAKE_COMMAND} -E make_directory "${out_dir}"
     COMMAND Python3::Interpreter "${TAMRIX_PACKER}" --launcher "${launcher_file}"
             --payload "${P_PAYLOAD_DIR}" --out "${P_OUTPUT}" ${dat_flag}
-    DEPENDS ${launcher_dep} ${folder_files} ${P_DEPENDS} "${TAMRIX_PACKER}" "${TAMRIX_MARKER_HEADER}"
+    DEPENDS ${launcher_dep} ${folder_files} ${P_DEPENDS} "${TAMRIX_PACKER}" ${TAMRIX_PACKER_HEADERS}
     COMMENT "Packing ${out_name}"
     VERBATIM)
   if(P_TARGET)
