@@ -3,9 +3,10 @@
 # through Wine as one CTest test. LOCKS names shared state of the Wine prefix that the test
 # changes (for example "registry", "desktop"), so that CTest never runs two such tests at once.
 # DEPENDS names programs (stand-ins, the launcher) that must be built before the test runs.
+# Every such program fails when it ends in the middle of a test (tests/support's exit guard).
 function(tamrix_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LOCKS;DEPENDS" ${ARGN})
-  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:tamrix_resources>)
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:tamrix_resources> $<TARGET_OBJECTS:tamrix_test_exit_guard>)
   target_link_libraries(${name} PRIVATE ${T_LIBS} tamrix_test_support GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
