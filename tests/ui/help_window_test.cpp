@@ -1,11 +1,15 @@
 // The help window, shown from this program's own payload. The build packs a copy of this
-// program whose payload lies in its sibling ".dat" file; each test writes that file with the
-// help text it needs. Without a payload (the unpacked program) only the payload failure runs.
+// program (its file name is HELP_PACKED_PROGRAM) whose payload lies in its sibling ".dat" file;
+// each test writes that file with the help text it needs. The unpacked program runs the payload
+// failure only (its CTest entry filters); the packed copy fails at once when its ".dat" is gone.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "box_watcher.h"
+#include "core/unique_handles.h"
 #include "layout_check.h"
 #include "question_driver.h"
 #include "support/creation_failure.h"
@@ -23,11 +27,36 @@ using namespace testing_support;
 namespace {
 
 constexpr wchar_t title[] = L"Help";
+// Given to a copy of the packed program that runs the payload failure without its ".dat".
+constexpr wchar_t withoutPayloadFileArgument[] = L"--without-payload-file";
 
 std::wstring payloadFile() {
     const std::wstring self = thisProgramPath();
     return self.substr(0, self.find_last_of(L'.')) + L".dat";
 }
+
+bool isPackedCopy() {
+    const std::wstring self = thisProgramPath();
+    return self.substr(self.find_last_of(L"\\/") + 1) == L"" HELP_PACKED_PROGRAM;
+}
+
+bool runsWithoutPayloadFile() {
+    int count = 0;
+    const tamrix::UniqueLocal<LPWSTR*> arguments(CommandLineToArgvW(GetCommandLineW(), &count));
+    for (int i = 1; i < count; ++i)
+        if (std::wstring(arguments.get()[i]) == withoutPayloadFileArgument) return true;
+    return false;
+}
+
+// Without its ".dat" the packed copy would only show the payload error: its tests fail instead
+// of passing on what they never looked at.
+class PayloadFileCheck : public ::testing::Environment {
+    void SetUp() override {
+        if (isPackedCopy() && !runsWithoutPayloadFile())
+            ASSERT_TRUE(exists(payloadFile())) << "the packed copy has no payload file";
+    }
+};
+::testing::Environment* const payloadFileCheck = ::testing::AddGlobalTestEnvironment(new PayloadFileCheck);
 
 std::string numberedLines(int count, const char* lineEnd) {
     std::string text;
@@ -47,15 +76,12 @@ class HelpWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ensureWindowClass();
-        packed = exists(payloadFile());
-        if (packed) original = readBytes(payloadFile());
+        if (isPackedCopy() && exists(payloadFile())) original = readBytes(payloadFile());
     }
     static void TearDownTestSuite() {
-        if (packed) writeBytes(payloadFile(), original);
+        if (!original.empty()) writeBytes(payloadFile(), original);
     }
-    void SetUp() override {
-        if (!packed) GTEST_SKIP() << "needs the packed copy of this program";
-    }
+    void SetUp() override { ASSERT_TRUE(isPackedCopy()) << "needs the packed copy of this program"; }
 
     static void setPayload(const std::vector<TarEntry>& entries) { writeBytes(payloadFile(), makeTarStream(entries)); }
 
@@ -70,16 +96,8 @@ protected:
         showHelp(GetModuleHandleW(nullptr), tmpDir);
     }
 
-    static inline bool packed = false;
     static inline std::string original;
     TempDir dir;
-};
-
-// Runs in both programs: the unpacked one has no payload at all, the packed one loses its
-// ".dat" file for the test.
-class HelpPayloadFailureTest : public HelpWindowTest {
-protected:
-    void SetUp() override {}
 };
 
 struct HeightRow {
@@ -161,8 +179,31 @@ TEST_F(HelpWindowTest, MissingFolderIsMadeAndStays) {
     EXPECT_FALSE(exists(folder + L"\\help.hpt"));
 }
 
+// Runs in both programs: the unpacked one has no payload at all; the packed one runs the test
+// again in a copy of itself in a temporary folder, without the ".dat" beside it, so that the
+// build tree's file stays for the other runs that use it.
+class HelpPayloadFailureTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureWindowClass(); }
+    TempDir dir;
+};
+
 TEST_F(HelpPayloadFailureTest, ShowsTheErrorBoxAndThrowsFour) {
-    if (packed) DeleteFileW(payloadFile().c_str());
+    if (isPackedCopy() && !runsWithoutPayloadFile()) {
+        const std::wstring copy = dir / L"" HELP_PACKED_PROGRAM;
+        ASSERT_TRUE(CopyFileW(thisProgramPath().c_str(), copy.c_str(), TRUE));
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string filter = std::string(self->test_suite_name()) + "." + self->name();
+        const ProcessResult run = runProcess(L"\"" + copy + L"\" --gtest_filter=" +
+                                             std::wstring(filter.begin(), filter.end()) + L" " +
+                                             withoutPayloadFileArgument);
+        ASSERT_TRUE(run.started);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0u) << "the copy without its payload file failed the test (its output is above)";
+        return;
+    }
+    const bool packed = isPackedCopy();
+    ASSERT_FALSE(exists(payloadFile()));
     BoxWatcher watcher(L"help_error_box");
     int thrown = 0;
     try {
@@ -176,7 +217,6 @@ TEST_F(HelpPayloadFailureTest, ShowsTheErrorBoxAndThrowsFour) {
     EXPECT_EQ(box.caption, L"TAMRIX Error");
     // Without a log file the box names no log.
     EXPECT_EQ(box.text, packed ? L"Cannot open payload file " + payloadFile() : L"Cannot find payload signature marker.");
-    if (packed) writeBytes(payloadFile(), original);
 }
 
 struct FailureRow {

@@ -5,7 +5,8 @@
 # wineserver. Each program runs from a folder of its own with a copy of its ".dat" sibling, so
 # that tests which rewrite that file do not meet the 96-dpi run of the same program.
 #   run_at_dpi.sh BUILD_DIR DPI PROGRAM:GTEST_FILTER...
-# The programs' exit codes decide; the first failure is kept while the others still run.
+# The programs' exit codes decide, and a skipped test fails the run; the others still run after a
+# failure.
 set -u
 build=$1
 dpi=$2
@@ -57,6 +58,8 @@ for entry in "$@"; do
   program=${entry%%:*}
   filter=${entry#*:}
   name=$(basename "$program" .exe)
+  # Emptied first: a ".dat" copied by an earlier run would stand in for one the build lost.
+  rm -rf "${work:?}/$name"
   mkdir -p "$work/$name"
   cp "$program" "$work/$name/"
   dat="${program%.exe}.dat"
@@ -67,9 +70,13 @@ for entry in "$@"; do
   wine "$work/$name/$name.exe" --gtest_filter="$filter" >"$log" 2>&1 &
   wait $! || status=1
   cat "$log"
-  # A filter that matches nothing passes without having looked at any window.
+  # A filter that matches nothing, and a test that skips, pass without having looked at any window.
   if grep -q "Running 0 tests" "$log"; then
     echo "run_at_dpi: no test of $name matches $filter" >&2
+    status=1
+  fi
+  if grep -q '^\[  SKIPPED \]' "$log"; then
+    echo "run_at_dpi: a test of $name was skipped" >&2
     status=1
   fi
 done
