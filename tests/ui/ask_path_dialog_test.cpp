@@ -115,32 +115,33 @@ TEST_F(AskPathDialogTest, IsBuiltAsItsTableSays) {
     EXPECT_EQ(askPathDialog.getPath(), initial) << "nothing accepted: still the initial folder";
 }
 
+// Presses OK on an empty edit field, reads and closes the refusal, and returns once the
+// window's thread has handled that press to its end.
+BoxSeen refuseEmptyFolder(DWORD mainThread, HWND window) {
+    SetWindowTextW(control(window, controlid::folderEditId), L"");
+    clickButton(control(window, controlid::okButtonId));
+    HWND box = nullptr;
+    if (!waitUntil([&] { return (box = findMessageBox(mainThread)) != nullptr; })) return {};
+    EXPECT_FALSE(IsWindowEnabled(window)) << "disabled while the box is up";
+    const BoxSeen refusal{true, windowText(box), messageBoxText(box)};
+    saveWindowPicture(box, L"validation_box");
+    clickButton(GetDlgItem(box, IDOK));
+    EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(window) != FALSE; }));
+    EXPECT_TRUE(waitForPostedMessages(mainThread));
+    return refusal;
+}
+
 TEST_F(AskPathDialogTest, OkRefusesAnInvalidFolderAndKeepsTheQuestionOpen) {
     TempDir dir;
     BoxSeen refusal;
     bool openAfterwards = false;
     bool enabledAfterwards = false;
-    bool activeAfterwards = false;
     QuestionDriver driver([&](DWORD mainThread) {
         HWND window = waitForWindow(mainThread, title);
         ASSERT_NE(window, nullptr);
-        SetWindowTextW(control(window, controlid::folderEditId), L"");
-        clickButton(control(window, controlid::okButtonId));
-        HWND box = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (box = findMessageBox(mainThread)) != nullptr; }));
-        EXPECT_FALSE(IsWindowEnabled(window)) << "disabled while the box is up";
-        refusal = {true, windowText(box), messageBoxText(box)};
-        saveWindowPicture(box, L"validation_box");
-        clickButton(GetDlgItem(box, IDOK));
-        waitUntil([&] { return IsWindowEnabled(window) != FALSE; });
+        refusal = refuseEmptyFolder(mainThread, window);
         openAfterwards = IsWindowVisible(window) != FALSE;
         enabledAfterwards = IsWindowEnabled(window) != FALSE;
-        // Another test program in front keeps the activation to itself; then only the
-        // thread's own state can tell, and the platform leaves it empty.
-        DWORD foregroundProcess = 0;
-        GetWindowThreadProcessId(GetForegroundWindow(), &foregroundProcess);
-        activeAfterwards = activeWindowOf(mainThread) == window ||
-                           (foregroundProcess != GetCurrentProcessId() && activeWindowOf(mainThread) == nullptr);
         // Now a folder that passes: the question ends.
         SetWindowTextW(control(window, controlid::folderEditId), dir.path().c_str());
         clickButton(control(window, controlid::okButtonId));
@@ -152,8 +153,32 @@ TEST_F(AskPathDialogTest, OkRefusesAnInvalidFolderAndKeepsTheQuestionOpen) {
     EXPECT_EQ(refusal.text, L"Invalid destination folder. The path must not be empty.");
     EXPECT_TRUE(openAfterwards);
     EXPECT_TRUE(enabledAfterwards);
-    EXPECT_TRUE(activeAfterwards);
     EXPECT_EQ(askPathDialog.getPath(), dir.path());
+}
+
+// The activation after a refusal can only be seen while this program holds the foreground; a
+// window of another test program takes it, and then the thread has no active window with or
+// without the re-activation. These tests run in a CTest entry of their own that runs alone.
+class AskPathDialogAloneTest : public AskPathDialogTest {};
+
+TEST_F(AskPathDialogAloneTest, RefusedFolderLeavesTheQuestionActive) {
+    HWND foregroundBefore = nullptr;
+    HWND activeAfterwards = nullptr;
+    HWND foregroundAfterwards = nullptr;
+    HWND question = nullptr;
+    QuestionDriver driver([&](DWORD mainThread) {
+        question = waitForWindow(mainThread, title);
+        ASSERT_NE(question, nullptr);
+        foregroundBefore = GetForegroundWindow();
+        EXPECT_TRUE(refuseEmptyFolder(mainThread, question).shown);
+        activeAfterwards = activeWindowOf(mainThread);
+        foregroundAfterwards = GetForegroundWindow();
+        endQuestionLoop(question);
+    });
+    askPathDialog.askPath(GetModuleHandleW(nullptr), L"C:\\initial", L"1");
+    ASSERT_EQ(foregroundBefore, question) << "the question did not come up in front: another program holds the screen";
+    EXPECT_EQ(activeAfterwards, question);
+    EXPECT_EQ(foregroundAfterwards, question);
 }
 
 TEST_F(AskPathDialogTest, OkKeepsTheAcceptedFolderExactlyAsTyped) {
