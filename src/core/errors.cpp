@@ -13,6 +13,10 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 KwErrorHandler::KwErrorHandler(const std::wstring* tempFolder, TXLogger::Logger* logger, WindowHolder* windowHolder,
                                bool guiEnabled)
     : tempFolder(tempFolder), logger(logger), windowHolder(windowHolder), guiEnabled(guiEnabled) {}
@@ -50,8 +54,9 @@ int kwSetupError(const std::wstring& message, const std::wstring& details, const
     return tamrix::exitcode::failure;
 }
 
-std::wstring lastErrorText() {
-    const DWORD code = GetLastError();
+std::wstring lastErrorText() { return systemErrorText(GetLastError()); }
+
+std::wstring systemErrorText(unsigned long code) {
     wchar_t* buffer = nullptr;
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -62,4 +67,17 @@ std::wstring lastErrorText() {
     std::wstring text(buffer, length);
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0) text.resize(text.size() - 2);
     return text;
+}
+
+std::wstring fileStreamErrorText() {
+    const int error = errno;
+    unsigned long code = _doserrno;
+    // The runtime reports a write that the system accepted only in part as ENOSPC, without a
+    // system error of its own.
+    if (code == 0 && error == ENOSPC) code = ERROR_DISK_FULL;
+    if (code != 0) {
+        std::wstring text = systemErrorText(code);
+        if (!text.empty()) return text;
+    }
+    return _wcserror(error);
 }

@@ -6,8 +6,11 @@
 //   details, shows the box when windows are on, removes the setup folder, then throws 4.
 // - endRun(code), for the other ends (the user's "No" or "Exit", the restart notice, the
 //   runtime installer's own exit code): throws the code and does nothing else.
-// Either clean-up runs before the stack unwinds, so a caller closes or deletes what it holds
-// (an open file, a partial file) before it reports: what is still open then cannot be removed.
+// The rule for every caller: close what you hold before you report. The clean-up runs before
+// the stack unwinds, while the caller's owners still hold their files, and an open file cannot
+// be removed: its folder (the setup folder) stays behind. So a caller closes the files it has
+// open (an archive it reads, a file it writes) and deletes what it wrote only in part (a partial
+// ".tar") before it calls reportError; endRun's callers do the same.
 // The driver (createRuntime) catches the int and returns it as the process exit code; anything
 // else that reaches it is reported as "Unexpected failure: ..." and ends with 4. On the worker
 // thread whatever is thrown is kept and thrown again on the main thread after the join. A
@@ -60,5 +63,11 @@ int destroyWindowAndFail(const std::wstring& message, const std::wstring& detail
 int kwSetupError(const std::wstring& message, const std::wstring& details, const std::wstring& tempDir,
                  TXLogger::Logger& logger, bool showBox);
 
+// The system's text for an error code, without its final CR LF; empty when there is none.
+std::wstring systemErrorText(unsigned long code);
 // The system's text for GetLastError(), without its final CR LF; empty when there is none.
 std::wstring lastErrorText();
+// The text of the last failed C runtime file call (fopen, fwrite, fflush, fclose): the system's
+// text for the error the runtime kept; a write the runtime itself found short counts as a full
+// disk. The runtime's own text when it kept no system error.
+std::wstring fileStreamErrorText();
