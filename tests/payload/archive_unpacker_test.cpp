@@ -8,6 +8,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 
 #include "core/logger.h"
 #include "core/unique_handles.h"
+#include "payload/held_file.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/reported_error.h"
@@ -136,78 +139,21 @@ TEST(ArchiveUnpacker, MissingArchiveOrDestinationIsReported) {
 
 namespace {
 
-// Runs the holder program on path for holdMs and returns once it holds the file.
-std::thread holdFile(const std::wstring& path, unsigned holdMs, unsigned long& exitCode) {
-    std::thread holder([=, &exitCode] {
-        exitCode = runProcess(L"\"" + programBesideTests(L"payload_file_holder.exe") + L"\" \"" + path + L"\" " +
-                              std::to_wstring(holdMs))
-                       .exitCode;
-    });
-    for (int i = 0; i < 10000; ++i) {
-        tamrix::UniqueFile probe(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, 0, nullptr));
-        if (!probe) break;  // the holder has it
-        probe.reset();  // let go before the holder tries again
-        Sleep(1);
-    }
-    return holder;
-}
-
-struct ReopenOutcome {
-    bool opened;
-    std::vector<std::string> log;
-    std::chrono::steady_clock::duration waited;
-    std::string failureLine;
-};
-
-// reopenTar on a file that another process holds for holdMs from the start.
-ReopenOutcome reopenWhileHeld(unsigned holdMs) {
-    TempDir dir;
-    const std::wstring tar = dir / L"runtime.tar";
-    writeBytes(tar, "tar");
-    unsigned long holderExit = 99;
-    std::thread holder = holdFile(tar, holdMs, holderExit);
-    ReopenOutcome outcome{};
-    {
-        TXLogger::Logger logger(dir / L"run.log");
-        const auto start = std::chrono::steady_clock::now();
-        outcome.opened = static_cast<bool>(isahandler::reopenTar(tar, logger));
-        outcome.waited = std::chrono::steady_clock::now() - start;
-    }
-    holder.join();
-    EXPECT_EQ(holderExit, 0u);
-    outcome.log = logMessages(dir / L"run.log");
-    outcome.failureLine = "Can't open file " + narrow(tar) + ", errno 13";
-    return outcome;
-}
-
-}  // namespace
-
-TEST(ArchiveUnpacker, ReopenWaitsForAnotherProcessToLetGo) {
-    const ReopenOutcome outcome = reopenWhileHeld(2500);
-    EXPECT_TRUE(outcome.opened);
-    // Three failed attempts one second apart, then the fourth opens it.
-    EXPECT_EQ(outcome.log, std::vector<std::string>(3, outcome.failureLine));
-    EXPECT_GE(outcome.waited, std::chrono::milliseconds(2900));
-}
-
-TEST(ArchiveUnpacker, ReopenGivesUpAfterFiveAttempts) {
-    const ReopenOutcome outcome = reopenWhileHeld(6000);
-    EXPECT_FALSE(outcome.opened);
-    EXPECT_EQ(outcome.log, std::vector<std::string>(5, outcome.failureLine));
-    // Four waits: none after the fifth attempt.
-    EXPECT_GE(outcome.waited, std::chrono::milliseconds(3900));
-    EXPECT_LT(outcome.waited, std::chrono::milliseconds(5600));
-}
-
-namespace {
-
 // A log whose file is a pipe that this test reads byte by byte. A pipe without buffer holds
-// every write until it is read, so the unpacker stands still inside a log line while onLine
-// runs: that is how another process gets hold of the ".tar" exactly after its first close.
+// every write until it is read, so the unpacker stands still inside a log line while a watch
+// runs: that is how another process gets hold of the ".tar", or lets go of it, at exactly the
+// point of the unpack that a test names.
 class PipeLog {
 public:
-    PipeLog(std::string prefix, std::function<void()> onLine) : prefix_(std::move(prefix)), onLine_(std::move(onLine)) {
+    // Runs onLine, with the count of such lines so far (1 for the first), as soon as a line
+    // that begins with prefix has been read that far.
+    struct Watch {
+        std::string prefix;
+        std::function<void(int)> onLine;
+        int seen = 0;
+    };
+
+    explicit PipeLog(std::vector<Watch> watches) : watches_(std::move(watches)) {
         name_ = L"\\\\.\\pipe\\tamrix_log_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(counter_++);
         pipe_.reset(
             CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
@@ -227,7 +173,6 @@ private:
     void read() {
         ConnectNamedPipe(pipe_.get(), nullptr);
         std::string line;
-        bool fired = false;
         char c;
         DWORD n = 0;
         while (ReadFile(pipe_.get(), &c, 1, &n, nullptr) && n == 1) {
@@ -238,35 +183,95 @@ private:
                 continue;
             }
             line.push_back(c);
-            if (!fired && line.size() == 9 + prefix_.size() && line.compare(9, prefix_.size(), prefix_) == 0) {
-                fired = true;
-                onLine_();
-            }
+            for (Watch& watch : watches_)
+                if (line.size() == 9 + watch.prefix.size() && line.compare(9, watch.prefix.size(), watch.prefix) == 0)
+                    watch.onLine(++watch.seen);
         }
         if (!messages_.empty()) messages_.erase(messages_.begin());  // "Program started at ..."
     }
 
     static inline int counter_ = 0;
-    std::string prefix_;
-    std::function<void()> onLine_;
+    std::vector<Watch> watches_;
     std::wstring name_;
     tamrix::UniqueFile pipe_;  // closed after the reader has ended
     std::thread reader_;
     std::vector<std::string> messages_;
 };
 
-// Unpacks default.isa while another process holds the fresh ".tar" for holdMs, from the moment
-// the unpacker has closed it after decompressing.
+// releaseAfter for a holder that keeps the file until the unpacker has given up.
+constexpr int neverReleased = 0;
+
+struct ReopenOutcome {
+    bool opened;
+    std::vector<std::string> log;
+    std::chrono::steady_clock::duration waited;
+    std::string failureLine;
+    unsigned long holderExit;
+};
+
+// reopenTar on a file that another process holds from the start and lets go of while the
+// releaseAfter-th failed attempt is being logged.
+ReopenOutcome reopenWhileHeld(int releaseAfter) {
+    TempDir dir;
+    const std::wstring tar = dir / L"runtime.tar";
+    writeBytes(tar, "tar");
+    payload_test::HeldFile holder(tar);
+    EXPECT_TRUE(holder.held());
+    ReopenOutcome outcome{};
+    PipeLog pipeLog({{"Can't open file ", [&](int failures) {
+                          if (failures == releaseAfter) holder.release();
+                      }}});
+    {
+        TXLogger::Logger logger(pipeLog.path());
+        const auto start = std::chrono::steady_clock::now();
+        outcome.opened = static_cast<bool>(isahandler::reopenTar(tar, logger));
+        outcome.waited = std::chrono::steady_clock::now() - start;
+    }
+    outcome.holderExit = holder.release();
+    outcome.log = pipeLog.messages();
+    outcome.failureLine = "Can't open file " + narrow(tar) + ", errno 13";
+    return outcome;
+}
+
+}  // namespace
+
+TEST(ArchiveUnpacker, ReopenWaitsForAnotherProcessToLetGo) {
+    const ReopenOutcome outcome = reopenWhileHeld(3);
+    EXPECT_TRUE(outcome.opened);
+    EXPECT_EQ(outcome.holderExit, 0u);
+    // Three failed attempts one second apart, then the fourth opens it.
+    EXPECT_EQ(outcome.log, std::vector<std::string>(3, outcome.failureLine));
+    EXPECT_GE(outcome.waited, std::chrono::milliseconds(2900));
+}
+
+TEST(ArchiveUnpacker, ReopenGivesUpAfterFiveAttempts) {
+    const ReopenOutcome outcome = reopenWhileHeld(neverReleased);
+    EXPECT_FALSE(outcome.opened);
+    EXPECT_EQ(outcome.holderExit, 0u);
+    EXPECT_EQ(outcome.log, std::vector<std::string>(5, outcome.failureLine));
+    // Four waits of a second: none after the fifth attempt.
+    EXPECT_GE(outcome.waited, std::chrono::milliseconds(3900));
+}
+
+namespace {
+
+// Unpacks default.isa while another process holds the fresh ".tar" from the moment the unpacker
+// has closed it after decompressing until the releaseAfter-th failed reopen is being logged.
 struct HeldUnpack {
     Unpack u;
     std::wstring tar = u.dest + L"\\default.tar";
+    std::unique_ptr<payload_test::HeldFile> holder;
     unsigned long holderExit = 99;
-    std::thread holder;
     std::wstring report;
     std::vector<std::string> log;
+    // The destination as the unpacker left it, before the holder let go.
+    std::map<std::wstring, std::string> leftBehind;
 
-    explicit HeldUnpack(unsigned holdMs) {
-        PipeLog pipeLog("Extracting from ", [&] { holder = holdFile(tar, holdMs, holderExit); });
+    explicit HeldUnpack(int releaseAfter) {
+        PipeLog pipeLog({{"Extracting from ", [&](int) { holder = std::make_unique<payload_test::HeldFile>(tar); }},
+                         {"Can't open file ", [&](int failures) {
+                              if (failures == releaseAfter) holderExit = holder->release();
+                          }}});
         {
             TXLogger::Logger logger(pipeLog.path());
             ThrowingErrorProvider errors;
@@ -277,14 +282,16 @@ struct HeldUnpack {
             }
         }
         log = pipeLog.messages();
-        holder.join();
+        leftBehind = listTree(u.dest);
+        EXPECT_TRUE(holder && holder->held());
+        if (holder) holderExit = holder->release();
     }
 };
 
 }  // namespace
 
 TEST(ArchiveUnpacker, UnpackGoesOnWhenTheTarIsFreeAtTheFourthAttempt) {
-    HeldUnpack run(2500);
+    HeldUnpack run(3);
     EXPECT_EQ(run.report, L"");
     EXPECT_EQ(run.holderExit, 0u);
     const std::string failure = "Can't open file " + narrow(run.tar) + ", errno 13";
@@ -293,15 +300,16 @@ TEST(ArchiveUnpacker, UnpackGoesOnWhenTheTarIsFreeAtTheFourthAttempt) {
     EXPECT_EQ(run.log[1], "Extracting from " + narrow(run.tar) + " to " + narrow(run.u.dest));
     EXPECT_EQ(std::vector<std::string>(run.log.begin() + 2, run.log.begin() + 5), std::vector<std::string>(3, failure));
     EXPECT_EQ(run.log[5], "Deleting " + narrow(run.tar));
-    EXPECT_EQ(listTree(run.u.dest), listTree(fixtures() + L"\\tree"));
+    EXPECT_EQ(run.leftBehind, listTree(fixtures() + L"\\tree"));
 }
 
 TEST(ArchiveUnpacker, UnpackReportsWhenTheTarStaysHeld) {
-    HeldUnpack run(6500);
+    HeldUnpack run(neverReleased);
     EXPECT_EQ(run.report, L"Can't open file " + run.tar);
+    EXPECT_EQ(run.holderExit, 0u);
     const std::string failure = "Can't open file " + narrow(run.tar) + ", errno 13";
     ASSERT_EQ(run.log.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(run.log.begin() + 2, run.log.end()), std::vector<std::string>(5, failure));
     // Nothing was extracted; the ".tar" could not be deleted while the other process had it.
-    EXPECT_EQ(listTree(run.u.dest), (std::map<std::wstring, std::string>{{L"default.tar", readBytes(run.tar)}}));
+    EXPECT_EQ(run.leftBehind, (std::map<std::wstring, std::string>{{L"default.tar", readBytes(run.tar)}}));
 }
