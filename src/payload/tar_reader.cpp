@@ -11,7 +11,9 @@
 #include <ostream>
 #include <string>
 
+#include "core/errors.h"
 #include "core/logger.h"
+#include "core/plain_name.h"
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
 
@@ -106,6 +108,20 @@ bool isSafeEntryPath(const wchar_t* entry) {
     return true;
 }
 
+// True when Windows creates every component of the entry as it is written: no device, wildcard
+// or control character, no trailing dot or blank that it would drop. Empty and "." components,
+// which tar programs write ("./a", "a/"), name nothing of their own. Otherwise component holds
+// the first one that is not a plain name.
+bool hasPlainComponents(const std::wstring& path, std::size_t entryStart, std::wstring& component) {
+    for (std::size_t start = entryStart;;) {
+        const std::size_t end = path.find(L'/', start);
+        component.assign(path, start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!component.empty() && component != L"." && !isPlainName(component)) return false;
+        if (end == std::wstring::npos) return true;
+        start = end + 1;
+    }
+}
+
 bool isSelected(const wchar_t* path, const wchar_t* const* names, int nameCount) {
     if (nameCount == 0) return true;
     for (int i = 0; i < nameCount; ++i)
@@ -130,10 +146,14 @@ auto withParentsRetry(wchar_t* path, Make make) {
 
 bool readBlock(std::FILE* archive, Block block) { return std::fread(block, 1, blockSize, archive) == blockSize; }
 
-// Copies size bytes of entry data into out; false on a short read or a short write.
-bool copyData(std::FILE* archive, std::FILE* out, std::uint64_t size, Block block) {
+// Copies size bytes of entry data into out. False on a short read (readFailed is then set) or
+// a short write.
+bool copyData(std::FILE* archive, std::FILE* out, std::uint64_t size, Block block, bool& readFailed) {
     while (size > 0) {
-        if (!readBlock(archive, block)) return false;
+        if (!readBlock(archive, block)) {
+            readFailed = true;
+            return false;
+        }
         const std::size_t count = size < blockSize ? static_cast<std::size_t>(size) : blockSize;
         if (std::fwrite(block, 1, count, out) != count) return false;
         size -= count;
@@ -146,9 +166,43 @@ void logLine(TXLogger::Logger* logger, Writer writer) {
     if (logger) logger->log(writer);
 }
 
+// An entry's path for a log line: UTF-8, with control characters written as \xNN so that a
+// name cannot break or forge a line.
+std::string loggedEntry(const std::wstring& path, std::size_t entryStart) {
+    std::string text;
+    for (const char c : toUtf8(path.substr(entryStart))) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20) {
+            text += c;
+            continue;
+        }
+        static constexpr char digits[] = "0123456789ABCDEF";
+        text += "\\x";
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+void logRefused(TXLogger::Logger* logger, const std::wstring& path, std::size_t entryStart, const char* why,
+                const std::wstring& component = {}) {
+    logLine(logger, [&](std::ostream& out) {
+        out << "Cannot extract entry " << loggedEntry(path, entryStart) << ": ";
+        if (!component.empty()) out << "\"" << loggedEntry(component, 0) << "\" ";
+        out << why;
+    });
+}
+
+// Called right after the failed file call, before the log's own writes can change the error.
+void logFileFailure(TXLogger::Logger* logger, const char* what, const std::wstring& path, std::size_t entryStart) {
+    if (!logger) return;
+    const std::wstring reason = fileStreamErrorText();
+    logger->log([&](std::ostream& out) { out << what << loggedEntry(path, entryStart) << ": " << toUtf8(reason); });
+}
+
 void logTooLong(TXLogger::Logger* logger, const char* what, const std::wstring& path, std::size_t entryStart) {
     logLine(logger, [&](std::ostream& out) {
-        out << what << toUtf8(path.substr(entryStart)) << ": its output path of " << path.size()
+        out << what << loggedEntry(path, entryStart) << ": its output path of " << path.size()
             << " characters is longer than " << maxOutputPath << ".";
     });
 }
@@ -180,6 +234,8 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
     FieldScratch scratch;
     scratch.bytes.reserve(prefixWidth);
     scratch.text.reserve(prefixWidth);
+    std::wstring component;
+    component.reserve(prefixWidth + nameWidth);
     const std::unique_ptr<char[]> writeBuffer(new char[writeBufferSize]);
 
     for (;;) {
@@ -192,15 +248,26 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
         const std::size_t entryStart = path.size();
         if (appendField(path, block + prefixOffset, prefixWidth, scratch) > 0) path += L'/';
         appendField(path, block + nameOffset, nameWidth, scratch);
-        if (!isSafeEntryPath(path.c_str() + entryStart)) return 1;
+        if (!isSafeEntryPath(path.c_str() + entryStart)) {
+            logRefused(logger, path, entryStart, "it leads out of the destination folder.");
+            return 1;
+        }
 
         const char type = static_cast<char>(block[typeFlagOffset]);
         std::uint64_t size = entrySize(block);
         // The data must fit a seek: a larger size cannot come from a real stream.
         if (size > static_cast<std::uint64_t>(INT64_MAX) - blockSize) return 1;
+        const bool folder = type == '5';
+        const bool selectedFile = !folder && type != '1' && type != '2' && type != '3' && type != '4' &&
+                                  type != '6' && isSelected(path.c_str(), names, nameCount);
+        // Windows would open a device, or write the entry under another name.
+        if ((folder || selectedFile) && !hasPlainComponents(path, entryStart, component)) {
+            logRefused(logger, path, entryStart, "is not a name that Windows keeps as it is written.", component);
+            return 1;
+        }
 
         tamrix::UniqueStdioFile out;
-        if (type == '5') {
+        if (folder) {
             if (path.size() > entryStart && path.back() == L'/') path.pop_back();
             // Nothing is written below a folder that does not fit, so it is passed over.
             if (path.size() > maxOutputPath) {
@@ -209,24 +276,38 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
                 withParentsRetry(path.data(), makeFolder);
             }
             size = 0;
-        } else if (type != '1' && type != '2' && type != '3' && type != '4' && type != '6' &&
-                   isSelected(path.c_str(), names, nameCount)) {
+        } else if (selectedFile) {
             // A cut path would write the entry under another name.
             if (path.size() > maxOutputPath) {
                 logTooLong(logger, "Cannot extract entry ", path, entryStart);
                 return 1;
             }
-            out.reset(withParentsRetry(path.data(), [](const wchar_t* p) { return _wfopen(p, L"wb"); }));
+            if (path.size() > entryStart && path.back() == L'/') {
+                // Older tar programs wrote a folder as a file whose name ends in "/": the folder
+                // is made, no file is written.
+                path.pop_back();
+                withParentsRetry(path.data(), makeFolder);
+            } else {
+                out.reset(withParentsRetry(path.data(), [](const wchar_t* p) { return _wfopen(p, L"wb"); }));
+                // A file held open by another process, or a folder in its place: the set would
+                // be incomplete.
+                if (!out) {
+                    logFileFailure(logger, "Cannot create file ", path, entryStart);
+                    return 1;
+                }
+            }
         }
 
         if (out) {
             std::setvbuf(out.get(), writeBuffer.get(), _IOFBF, writeBufferSize);
-            const bool copied = copyData(archive, out.get(), size, block);
+            bool readFailed = false;
             // The runtime library's fclose can report success when its final flush fails, so
             // the flush is checked on its own: lost buffered bytes are a short write.
-            const bool flushed = copied && std::fflush(out.get()) == 0;
-            const bool closed = tamrix::closeStdioFile(out) && flushed;
-            if (!closed) return 1;
+            const bool written = copyData(archive, out.get(), size, block, readFailed) && std::fflush(out.get()) == 0;
+            if (!written && !readFailed) logFileFailure(logger, "Cannot write file ", path, entryStart);
+            const bool closed = tamrix::closeStdioFile(out);
+            if (written && !closed) logFileFailure(logger, "Cannot write file ", path, entryStart);
+            if (!written || !closed) return 1;
         } else if (size > 0) {
             const std::uint64_t padded = (size + blockSize - 1) / blockSize * blockSize;
             if (_fseeki64(archive, static_cast<std::int64_t>(padded), SEEK_CUR) != 0) return 1;

@@ -8,15 +8,29 @@ namespace TXLogger {
 class Logger;
 }
 
-// Returns 0 when the end block was reached, 1 on a short read or write, a bad header checksum,
-// an impossible size, an entry path that would leave the destination (absolute, with a colon,
-// a backslash or a ".." component), a destination folder whose path leaves no room for an
-// entry, or a selected file whose output path is longer than 255 characters. A folder entry
-// whose path does not fit is passed over, and so is every unselected entry.
-// nameCount 0 selects every regular file; otherwise a file is selected when one of the names
-// occurs in its output path. Names are decoded from UTF-8 when they are well-formed UTF-8,
-// otherwise read one character per byte. The file position afterwards lies somewhere inside
-// the stream. With a logger, an entry or destination that does not fit is logged.
+// Returns 0 when the end block was reached, 1 (after which nothing more is read) on:
+// - a short read, a bad header checksum, or a size that no seek can reach;
+// - a destination folder whose path leaves no room for an entry (logged);
+// - any entry, whatever its type and the names, whose path would leave the destination:
+//   absolute, with a colon, a backslash or a ".." component (logged);
+// - a folder entry or a selected regular file with a path component that is not a plain name
+//   (core/plain_name.h: a reserved device name in any case and with any extension, one of
+//   <>"|?* or a control character, a trailing dot or blank) (logged). Empty and "." components
+//   ("./a", "a//b", "a/") are no names and pass;
+// - a selected regular file whose output path is longer than 255 characters (logged);
+// - a selected regular file that cannot be created, after its missing folders were made once,
+//   (held open by another process, a folder in its place, a missing destination) (logged with
+//   the system's error text);
+// - a short write, flush or close of a selected file (logged with the system's error text).
+// Skipped, without effect on the result: unselected regular files, links, devices and FIFOs
+// (whatever their names, except the ".." rule above), and a folder entry whose path does not
+// fit (logged). A folder that cannot be made is passed over silently (a file below it then
+// cannot be created). A selected regular file whose name ends in "/" makes that folder and
+// writes no file.
+// Files written before a failure stay on disk. nameCount 0 selects every regular file;
+// otherwise a file is selected when one of the names occurs in its output path. Names are
+// decoded from UTF-8 when they are well-formed UTF-8, otherwise read one character per byte.
+// The file position afterwards lies somewhere inside the stream. Log lines need a logger.
 int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* names, int nameCount,
           TXLogger::Logger* logger = nullptr);
 

@@ -1,10 +1,14 @@
 // The tar reader's limits as the real launcher meets them: a long "-tmpdir" for the help text,
-// and a payload entry whose path does not fit the setup folder.
+// a payload entry whose path does not fit the setup folder, and a runtime file that another
+// process holds open.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "core/errors.h"
+#include "core/file_helpers.h"
 #include "launch_fixture.h"
+#include "payload/held_file.h"
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"
 #include "support/tar_builder.h"
@@ -66,4 +70,42 @@ TEST(PayloadLaunch, FolderEntryThatDoesNotFitIsPassedOverAndLogged) {
     for (std::size_t at = log.find(skipped); at != std::string::npos; at = log.find(skipped, at + 1)) ++skips;
     EXPECT_GE(skips, 3u) << log;
     EXPECT_FALSE(contains(log, "EXIT FAILURE")) << log;
+}
+
+TEST(PayloadLaunch, RuntimeFileHeldOpenFailsTheRunRecordsNothingAndTheNextRunUnpacksAgain) {
+    // An earlier run's application, or a scanner, keeps the old file open: it can be neither
+    // written nor replaced. The set must not count as installed with the old file in place.
+    Launcher launcher("7.2.0.11-held-file");
+    launcher.writePayload(launcher.standardPayload());
+    const std::wstring root = launcher.runtimeRoot();
+    const std::wstring application = root + L"\\bin\\win64\\tamrixapplication.exe";
+    const std::wstring installedSets = root + L"\\uninstall\\isl\\isl.dat";
+    ASSERT_TRUE(createDirectories(root + L"\\bin\\win64"));
+    const std::string old(42, 'o');
+    testing_support::writeBytes(application, old);
+    {
+        payload_test::HeldFile holder(application);
+        ASSERT_TRUE(holder.held());
+        const LaunchResult failed = launcher.run({L"-terrorGui", L"off"});
+        ASSERT_FALSE(failed.timedOut);
+        EXPECT_EQ(failed.exitCode, 4u);
+        const std::string log = readText(launcher.logFile(failed.processId));
+        EXPECT_TRUE(contains(log, "Cannot create file ./bin/win64/tamrixapplication.exe: " +
+                                      narrow(systemErrorText(ERROR_SHARING_VIOLATION))))
+            << log;
+        EXPECT_TRUE(contains(log, "EXIT FAILURE: Failed to extract " + narrow(root) + "\\core.tar.")) << log;
+        EXPECT_FALSE(testing_support::exists(installedSets));
+        EXPECT_FALSE(testing_support::exists(root + L"\\core.tar"));
+        EXPECT_EQ(holder.release(), 0u);
+        DeleteFileW(launcher.logFile(failed.processId).c_str());
+    }
+    EXPECT_EQ(testing_support::readBytes(application), old);
+
+    const LaunchResult second = launcher.run({L"-terrorGui", L"off"});
+    ASSERT_FALSE(second.timedOut);
+    ASSERT_EQ(second.exitCode, 0u) << readText(launcher.logFile(second.processId));
+    EXPECT_EQ(testing_support::readBytes(application),
+              testing_support::readBytes(testing_support::programBesideTests(L"tamrixapplication.exe")));
+    EXPECT_EQ(readText(installedSets), "core\r\nextras\r\n");
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
 }

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/logger.h"
 #include "core/unique_handles.h"
+#include "payload/held_file.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 #include "support/tree_listing.h"
 
 using namespace testing_support;
@@ -28,17 +33,32 @@ int untarFile(const std::wstring& streamPath, const std::wstring& dest, std::vec
     return untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()), logger);
 }
 
-// A stream file beside the destination folder "out", both in a fresh temporary folder.
+// A stream file beside the destination folder "out", both in a fresh temporary folder; the
+// log of the last run lies beside them.
 struct Extraction {
     TempDir dir;
     std::wstring out = dir / L"out";
+    std::wstring logPath = dir / L"run.log";
     Extraction() { CreateDirectoryW(out.c_str(), nullptr); }
     int run(const std::string& stream, std::vector<const wchar_t*> names = {}, const std::wstring& dest = {}) {
         writeBytes(dir / L"stream.tar", stream);
-        return untarFile(dir / L"stream.tar", dest.empty() ? out : dest, names);
+        TXLogger::Logger logger(logPath);
+        return untarFile(dir / L"stream.tar", dest.empty() ? out : dest, names, &logger);
     }
     std::map<std::wstring, std::string> written() const { return listTree(out); }
+    // Everything in the temporary folder but the log and the stream, which must be unchanged.
+    std::map<std::wstring, std::string> everything(const std::string& stream) const {
+        Tree tree = listTree(dir.path());
+        tree.erase(L"run.log");
+        EXPECT_EQ(tree[L"stream.tar"].size(), stream.size());
+        EXPECT_TRUE(tree[L"stream.tar"] == stream);
+        tree.erase(L"stream.tar");
+        return tree;
+    }
+    std::string log() const { return readBytes(logPath); }
 };
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::wstring fixture(const std::wstring& name) { return programBesideTests(L"payload_fixtures\\" + name); }
 
@@ -221,11 +241,46 @@ TEST(TarReader, EntriesThatDoNotFitArePassedOverUnlessTheyWouldBeWritten) {
     EXPECT_EQ(log.find("Cannot extract entry " + entry + "l"), std::string::npos) << "a link is never written";
 }
 
-TEST(TarReader, MissingDestinationWritesNothingAndSucceeds) {
-    Extraction x;
-    const std::wstring missing = x.dir / L"missing";
-    EXPECT_EQ(x.run(tarFile("a.txt", "a") + tarEnd(), {}, missing), 0);
-    EXPECT_FALSE(exists(missing));
+TEST(TarReader, SelectedFileThatCannotBeCreatedEndsTheReadingWithTheSystemsText) {
+    // b.txt after the failing entry shows where the reading stopped.
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string entry;
+        DWORD error;
+        bool missingDestination = false;
+        bool held = false;
+    };
+    const std::string after = tarFile("b.txt", "b") + tarEnd();
+    const std::vector<Case> cases = {
+        {"missing destination", tarFile("a.txt", "a") + after, "a.txt", ERROR_PATH_NOT_FOUND, true},
+        {"a folder in its place", tarFolder("a.txt/") + tarFile("a.txt", "a") + after, "a.txt", ERROR_ACCESS_DENIED},
+        {"a file in place of its folder", tarFile("f", "f") + tarFile("f/a.txt", "a") + after, "f/a.txt",
+         ERROR_PATH_NOT_FOUND},
+        {"held open by another process", tarFile("a.txt", "new") + after, "a.txt", ERROR_SHARING_VIOLATION, false, true},
+    };
+    for (const Case& c : cases) {
+        Extraction x;
+        const std::wstring dest = c.missingDestination ? x.dir / L"missing" : x.out;
+        if (c.held) writeBytes(x.out + L"\\a.txt", "old");
+        const Tree before = x.written();
+        std::optional<payload_test::HeldFile> holder;
+        if (c.held) ASSERT_TRUE(holder.emplace(x.out + L"\\a.txt").held());
+
+        // Not selected, the entry is skipped as before.
+        EXPECT_EQ(x.run(c.stream, {L"nothing-matches"}, dest), 0) << c.what;
+        EXPECT_FALSE(contains(x.log(), "Cannot create file")) << c.what << x.log();
+
+        EXPECT_EQ(x.run(c.stream, {}, dest), 1) << c.what;
+        const std::string logged = "Cannot create file " + c.entry + ": " + narrow(systemErrorText(c.error));
+        EXPECT_TRUE(contains(x.log(), logged)) << c.what << "\n" << x.log();
+        holder.reset();
+        Tree expected = before;
+        if (c.stream.starts_with(tarFile("f", "f"))) expected[L"f"] = "f";
+        if (c.stream.starts_with(tarFolder("a.txt/"))) expected[L"a.txt\\"] = "";
+        EXPECT_EQ(x.written(), expected) << c.what;
+        EXPECT_FALSE(exists(dest + L"\\b.txt")) << c.what;
+    }
 }
 
 TEST(TarReader, LinksAndDevicesLeaveNothing) {
@@ -239,35 +294,86 @@ TEST(TarReader, LinksAndDevicesLeaveNothing) {
     EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"after.txt", "z"}}));
 }
 
-TEST(TarReader, EntryPathsLeavingTheDestinationRefuseTheStream) {
+TEST(TarReader, EntryPathsThatLeaveTheDestinationOrThatWindowsWouldChangeAreRefused) {
+    enum Refused {
+        always,         // whatever the entry's type and the names: the path leaves the destination
+        whenCreated,    // a folder entry, or a regular file when selected: Windows would change the name
+        never,          // a link is never created, so its name does not matter
+    };
     struct Case {
         std::string name;
         std::string prefix;
         char type;
+        Refused refused;
+        std::string logged = {};  // the entry as the log names it, when not prefix/name
     };
     const std::vector<Case> cases = {
-        {"/abs.txt", "", '0'},        {"\\abs.txt", "", '0'},      {"C:drive.txt", "", '0'},
-        {"a.txt:stream", "", '0'},    {"dir\\file.txt", "", '0'},  {"../up.txt", "", '0'},
-        {"a/../../up.txt", "", '0'},  {"a/..", "", '5'},           {"up.txt", "..", '0'},
-        {"x.txt", "/abs", '0'},       {"../evil/", "", '5'},       {"ok/../../x", "", '2'},
+        {"/abs.txt", "", '0', always},        {"\\abs.txt", "", '0', always},       {"C:drive.txt", "", '0', always},
+        {"a.txt:stream", "", '0', always},    {"dir\\file.txt", "", '0', always},   {"../up.txt", "", '0', always},
+        {"a/../../up.txt", "", '0', always},  {"a/..", "", '5', always},            {"up.txt", "..", '0', always},
+        {"x.txt", "/abs", '0', always},       {"../evil/", "", '5', always},        {"ok/../../x", "", '2', always},
+        // Reserved device names, in any case and with any extension.
+        {"devs/CON", "", '0', whenCreated},   {"prn", "", '0', whenCreated},        {"Aux.txt", "", '0', whenCreated},
+        {"nul.tar.gz", "", '0', whenCreated}, {"COM1", "", '0', whenCreated},       {"lpt9.log", "", '0', whenCreated},
+        {"COM\xC2\xB9", "", '0', whenCreated}, {"lpt\xC2\xB3.txt", "", '0', whenCreated},
+        {"COM\xB2", "", '0', whenCreated, "COM\xC2\xB2"},  // one byte, read as Latin-1
+        {"CONIN$", "", '0', whenCreated},     {"conout$.log", "", '0', whenCreated}, {"CON .txt", "", '0', whenCreated},
+        {"file.txt", "aux", '0', whenCreated}, {"CON/", "", '5', whenCreated},     {"sub/LPT2/", "", '5', whenCreated},
+        {"CON", "", '2', never},
+        // Characters Windows refuses or reads as wildcards.
+        {"bad/a?b.txt", "", '0', whenCreated}, {"a<b", "", '0', whenCreated},       {"a>b", "", '0', whenCreated},
+        {"a\"b", "", '0', whenCreated},       {"a|b", "", '0', whenCreated},       {"a*b", "", '0', whenCreated},
+        {"what?/", "", '5', whenCreated},     {"a*b", "", '1', never},
+        // Control characters, written in the log as \xNN.
+        {"bad\x01name", "", '0', whenCreated, "bad\\x01name"}, {"tab\tname", "", '0', whenCreated, "tab\\x09name"},
+        {"line\nbreak/", "", '5', whenCreated, "line\\x0Abreak/"},
+        // A trailing dot or blank that Windows drops.
+        {"trail/x.", "", '0', whenCreated},   {"trail/y ", "", '0', whenCreated},   {"dir./file.txt", "", '0', whenCreated},
+        {"dir /f", "", '0', whenCreated},     {"x./", "", '5', whenCreated},        {"z.txt", "p ", '0', whenCreated},
     };
+    const std::vector<const wchar_t*> others = {L"first.txt", L"last.txt"};
     for (const Case& c : cases) {
+        const std::string label = c.prefix + "|" + c.name + "|" + c.type;
         Extraction x;
         // The refused entry comes second: the first one shows where the reading stopped.
         const std::string data = c.type == '0' ? std::string("evil") + std::string(508, '\0') : std::string();
         const std::string stream = tarFile("first.txt", "1") + tarHeader(c.name, c.type == '0' ? 4u : 0u, c.type, c.prefix) +
                                    data + tarFile("last.txt", "3") + tarEnd();
-        EXPECT_EQ(x.run(stream), 1) << c.prefix << "|" << c.name;
-        const auto outside = listTree(x.dir.path());
-        EXPECT_EQ(outside, (std::map<std::wstring, std::string>{{L"out\\", ""}, {L"out\\first.txt", "1"}, {L"stream.tar", stream}}))
-            << c.prefix << "|" << c.name;
+        const Tree stopped = {{L"out\\", ""}, {L"out\\first.txt", "1"}};
+        const Tree whole = {{L"out\\", ""}, {L"out\\first.txt", "1"}, {L"out\\last.txt", "3"}};
+        const std::string refusal =
+            "Cannot extract entry " + (c.logged.empty() ? (c.prefix.empty() ? "" : c.prefix + "/") + c.name : c.logged) + ": ";
+
+        // Every entry selected.
+        EXPECT_EQ(x.run(stream), c.refused == never ? 0 : 1) << label;
+        EXPECT_EQ(x.everything(stream), c.refused == never ? whole : stopped) << label;
+        EXPECT_EQ(contains(x.log(), refusal), c.refused != never) << label << "\n" << x.log();
+
+        // The entry not selected: only a path that leaves the destination, or a folder, still refuses.
+        const bool refusedUnselected = c.refused == always || (c.refused == whenCreated && c.type == '5');
+        removeTree(x.out);
+        CreateDirectoryW(x.out.c_str(), nullptr);
+        EXPECT_EQ(x.run(stream, others), refusedUnselected ? 1 : 0) << label;
+        EXPECT_EQ(x.everything(stream), refusedUnselected ? stopped : whole) << label;
+        EXPECT_EQ(contains(x.log(), refusal), refusedUnselected) << label << "\n" << x.log();
     }
 }
 
-TEST(TarReader, DotComponentsStayValid) {
+TEST(TarReader, DotComponentsAndNamesNearTheRefusedOnesStayValid) {
     Extraction x;
-    EXPECT_EQ(x.run(tarFolder("./") + tarFolder("./a/") + tarFile("./a/./b.txt", "b") + tarFile("c..d.txt", "c") + tarEnd()), 0);
-    EXPECT_EQ(x.written(), (std::map<std::wstring, std::string>{{L"a\\", ""}, {L"a\\b.txt", "b"}, {L"c..d.txt", "c"}}));
+    EXPECT_EQ(x.run(tarFolder("./") + tarFolder("./a/") + tarFile("./a/./b.txt", "b") + tarFile("c..d.txt", "c") +
+                    tarFile("a//e.txt", "e") + tarFile("COM10.txt", "1") + tarFile("CONSOLE", "2") +
+                    tarFile("aux_file", "3") + tarFile(" lead", "4") + tarFile(".hidden", "5") + tarEnd()),
+              0);
+    EXPECT_EQ(x.written(), (Tree{{L"a\\", ""},
+                                 {L"a\\b.txt", "b"},
+                                 {L"a\\e.txt", "e"},
+                                 {L"c..d.txt", "c"},
+                                 {L"COM10.txt", "1"},
+                                 {L"CONSOLE", "2"},
+                                 {L"aux_file", "3"},
+                                 {L" lead", "4"},
+                                 {L".hidden", "5"}}));
 }
 
 TEST(TarReader, ShortWriteEndsTheReading) {
@@ -277,8 +383,11 @@ TEST(TarReader, ShortWriteEndsTheReading) {
     ASSERT_TRUE(probe.valid()) << errno;
     probe.reset();
     // Less than the stream's buffer: the failure only shows when the buffer is flushed.
+    const std::string logged = "Cannot write file full: " + narrow(systemErrorText(ERROR_DISK_FULL));
     EXPECT_EQ(x.run(tarFile("full", std::string(3000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);
+    EXPECT_TRUE(contains(x.log(), logged)) << x.log();
     EXPECT_EQ(x.run(tarFile("full", std::string(20000, 'f')) + tarEnd(), {L"full"}, L"Z:\\dev"), 1);
+    EXPECT_TRUE(contains(x.log(), logged)) << x.log();
 }
 
 TEST(TarReader, NamesAreUtf8WhenWellFormedAndOneCharacterPerByteOtherwise) {
