@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <share.h>
 #include <utility>
 
 #include "core/errors.h"
@@ -31,10 +32,13 @@ void logLine(TXLogger::Logger& logger, const std::string& text) {
 
 namespace isahandler {
 
-// Another process (a virus scanner, an indexer) may hold the fresh file for a moment.
+// Another process (a virus scanner, an indexer) may hold the fresh file for a moment. Others
+// may read it but not write it while it is open: an entry of the stream that names the ".tar"
+// itself (in any spelling of its name) then cannot be created, and the extraction fails
+// instead of writing over the stream it reads.
 tamrix::UniqueStdioFile reopenTar(const std::wstring& tarPath, TXLogger::Logger& logger) {
     for (int attempt = 1; attempt <= reopenAttempts; ++attempt) {
-        tamrix::UniqueStdioFile file(_wfopen(tarPath.c_str(), L"rb+"));
+        tamrix::UniqueStdioFile file(_wfsopen(tarPath.c_str(), L"rb+", _SH_DENYWR));
         if (file) return file;
         const int error = errno;
         logLine(logger, "Can't open file " + toUtf8(tarPath) + ", errno " + std::to_string(error));
@@ -43,6 +47,9 @@ tamrix::UniqueStdioFile reopenTar(const std::wstring& tarPath, TXLogger::Logger&
     return {};
 }
 
+// Every report below comes after the archive and the ".tar" are closed and a partial ".tar" is
+// deleted: the report removes the setup folder (which holds the archive in the installer
+// modes), and an open file would keep it and itself on disk.
 void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wstring& destDir,
             TXLogger::Logger& logger, KwErrorProvider& errors) {
     const std::wstring archivePath = srcDir + L"\\" + name;
@@ -51,13 +58,21 @@ void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wst
     tamrix::UniqueStdioFile archive(_wfopen(archivePath.c_str(), L"rb"));
     if (!archive) errors.reportError(L"Can't open file " + archivePath, L"");
     tamrix::UniqueStdioFile tarOut(_wfopen(tarPath.c_str(), L"wb+"));
-    if (!tarOut) errors.reportError(L"Can't open file " + tarPath, L"");
+    if (!tarOut) {
+        archive.reset();
+        errors.reportError(L"Can't open file " + tarPath, L"");
+    }
     std::setvbuf(tarOut.get(), nullptr, _IOFBF, tarBufferSize);
 
     logLine(logger, "Decompressing " + toUtf8(archivePath) + " to " + toUtf8(tarPath));
-    if (decompressXzFile(archive.get(), std::move(tarOut)) != 0)
-        errors.reportError(L"Failed to decompress " + archivePath + L".", L"");
+    std::wstring writeError;
+    const int decompressed = decompressXzFile(archive.get(), std::move(tarOut), &writeError);
     archive.reset();
+    if (decompressed != 0) {
+        DeleteFileW(tarPath.c_str());
+        // A full disk is told as the system tells it.
+        errors.reportError(L"Failed to decompress " + archivePath + L".", writeError);
+    }
 
     logLine(logger, "Extracting from " + toUtf8(tarPath) + " to " + toUtf8(destDir));
     tamrix::UniqueStdioFile tar = reopenTar(tarPath, logger);

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "core/errors.h"
+
 namespace {
 
 constexpr std::size_t bufferSize = 512;
@@ -23,9 +25,15 @@ using UniqueDecoder = tamrix::UniqueResource<tamrix::ClosedBy<lzma_stream*, lzma
 
 }  // namespace
 
-int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out) {
+int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out, std::wstring* writeError) {
     _setmode(_fileno(in), _O_BINARY);
     _setmode(_fileno(out.get()), _O_BINARY);
+    // Kept right at the failed call: closing out afterwards may change the runtime's error.
+    const auto writeFailed = [&] {
+        if (writeError) *writeError = fileStreamErrorText();
+        out.reset();
+        return 1;
+    };
 
     lzma_stream stream = LZMA_STREAM_INIT;
     // Without TELL_UNSUPPORTED_CHECK the decoder would skip a check it cannot verify (SHA-256).
@@ -46,7 +54,7 @@ int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out) {
         // LZMA_BUF_ERROR and ends the loop.
         result = lzma_code(&stream, LZMA_RUN);
         if (stream.avail_out == 0) {
-            if (std::fwrite(outputBuffer, 1, bufferSize, out.get()) != bufferSize) return 1;
+            if (std::fwrite(outputBuffer, 1, bufferSize, out.get()) != bufferSize) return writeFailed();
             stream.next_out = outputBuffer;
             stream.avail_out = bufferSize;
         }
@@ -54,8 +62,12 @@ int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out) {
     }
 
     const std::size_t pending = bufferSize - stream.avail_out;
-    if (std::fwrite(outputBuffer, 1, pending, out.get()) != pending || std::fflush(out.get()) != 0) return 1;
+    if (std::fwrite(outputBuffer, 1, pending, out.get()) != pending || std::fflush(out.get()) != 0)
+        return writeFailed();
     // fclose can report success after a failed final flush: the flush above is the real check.
-    const bool closed = tamrix::closeStdioFile(out);
-    return result == LZMA_STREAM_END && closed ? 0 : 1;
+    if (!tamrix::closeStdioFile(out)) {
+        if (writeError) *writeError = fileStreamErrorText();
+        return 1;
+    }
+    return result == LZMA_STREAM_END ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -15,9 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/logger.h"
 #include "core/unique_handles.h"
+#include "core/window_holder.h"
 #include "payload/held_file.h"
+#include "payload/xz_decompressor.h"
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/reported_error.h"
@@ -135,6 +139,86 @@ TEST(ArchiveUnpacker, MissingArchiveOrDestinationIsReported) {
     u.dest = u.dir / L"missing";
     EXPECT_EQ(u.run(L"default.isa"), L"Can't open file " + u.dest + L"\\default.tar");
     EXPECT_TRUE(u.log().empty());
+}
+
+TEST(ArchiveUnpacker, EveryFailureClosesBothFilesAndDeletesThePartialTarBeforeItsReport) {
+    // The archive lies in the setup folder, as in the installer modes: the report's clean-up can
+    // remove that folder only when nothing in it is still open.
+    struct Case {
+        const wchar_t* archive;
+        bool destinationExists;
+        std::wstring (*message)(const std::wstring& archivePath, const std::wstring& tarPath);
+    };
+    const Case cases[] = {
+        {L"cut.isa", true, [](const std::wstring& a, const std::wstring&) { return L"Failed to decompress " + a + L"."; }},
+        {L"sha256.isa", true, [](const std::wstring& a, const std::wstring&) { return L"Failed to decompress " + a + L"."; }},
+        {L"noend.isa", true, [](const std::wstring&, const std::wstring& t) { return L"Failed to extract " + t + L"."; }},
+        {L"default.isa", false, [](const std::wstring&, const std::wstring& t) { return L"Can't open file " + t; }},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::wstring setup = dir / L"runtimesetup_1";
+        CreateDirectoryW(setup.c_str(), nullptr);
+        writeBytes(setup + L"\\" + c.archive, readBytes(fixtures() + L"\\" + c.archive));
+        const std::wstring dest = dir / L"dest";
+        if (c.destinationExists) CreateDirectoryW(dest.c_str(), nullptr);
+        const std::wstring tar = dest + L"\\" + std::wstring(c.archive).substr(0, wcslen(c.archive) - 3) + L"tar";
+
+        const std::wstring logPath = dir / L"run.log";
+        int thrown = -1;
+        {
+            TXLogger::Logger logger(logPath);
+            WindowHolder holder;
+            KwErrorHandler errors(&setup, &logger, &holder, false);
+            try {
+                isahandler::unpack(c.archive, setup, dest, logger, errors);
+            } catch (int code) {
+                thrown = code;
+            }
+        }
+        EXPECT_EQ(thrown, 4) << narrow(c.archive);
+        const std::vector<std::string> log = logMessages(logPath);
+        EXPECT_NE(std::find(log.begin(), log.end(), "EXIT FAILURE: " + narrow(c.message(setup + L"\\" + c.archive, tar))),
+                  log.end())
+            << narrow(c.archive);
+        EXPECT_FALSE(exists(setup)) << narrow(c.archive) << ": the archive was still open";
+        EXPECT_FALSE(exists(tar)) << narrow(c.archive) << ": the partial .tar stayed";
+    }
+}
+
+TEST(ArchiveUnpacker, FailedWriteOfTheTarGivesTheSystemsText) {
+    // Wine opens the Unix device behind this path; every write to it fails with ENOSPC, as on a
+    // full disk.
+    tamrix::UniqueStdioFile full(_wfopen(L"Z:\\dev\\full", L"wb"));
+    ASSERT_TRUE(full.valid()) << errno;
+    tamrix::UniqueStdioFile archive(_wfopen((fixtures() + L"\\default.isa").c_str(), L"rb"));
+    ASSERT_TRUE(archive.valid());
+    std::wstring writeError;
+    EXPECT_EQ(decompressXzFile(archive.get(), std::move(full), &writeError), 1);
+    EXPECT_FALSE(systemErrorText(ERROR_DISK_FULL).empty());
+    EXPECT_EQ(writeError, systemErrorText(ERROR_DISK_FULL));
+
+    // A refused archive is no write failure: no text.
+    archive.reset(_wfopen((fixtures() + L"\\sha256.isa").c_str(), L"rb"));
+    TempDir dir;
+    writeError.clear();
+    EXPECT_EQ(decompressXzFile(archive.get(), tamrix::UniqueStdioFile(_wfopen((dir / L"out.tar").c_str(), L"wb")),
+                               &writeError),
+              1);
+    EXPECT_EQ(writeError, L"");
+}
+
+TEST(ArchiveUnpacker, EntryNamedLikeTheTemporaryTarIsRefused) {
+    // runtime_core.isa holds ./runtime_core.tar, then ./z_after.txt: the first would be written
+    // over the stream that is being read.
+    Unpack u;
+    const std::wstring tar = u.dest + L"\\runtime_core.tar";
+    EXPECT_EQ(u.run(L"runtime_core.isa"), L"Failed to extract " + tar + L".");
+    const std::vector<std::string> log = u.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2], "Cannot create file ./runtime_core.tar: " + narrow(systemErrorText(ERROR_SHARING_VIOLATION)));
+    // The reading stopped there, and the unpacker deleted its stream.
+    EXPECT_TRUE(listTree(u.dest).empty());
 }
 
 namespace {
