@@ -6,11 +6,13 @@
 //   details, shows the box when windows are on, removes the setup folder, then throws 4.
 // - endRun(code), for the other ends (the user's "No" or "Exit", the restart notice, the
 //   runtime installer's own exit code): throws the code and does nothing else.
-// The rule for every caller: close what you hold before you report. The clean-up runs before
-// the stack unwinds, while the caller's owners still hold their files, and an open file cannot
-// be removed: its folder (the setup folder) stays behind. So a caller closes the files it has
-// open (an archive it reads, a file it writes) and deletes what it wrote only in part (a partial
-// ".tar") before it calls reportError; endRun's callers do the same.
+// The rule for every caller of reportError: close what you hold before you report. Its
+// clean-up runs before the stack unwinds, while the caller's owners still hold their files, and
+// a file that is open cannot be removed: the setup folder it lies in stays behind, and so does a
+// partial file. So a caller closes the files it has open (an archive it reads, a file it
+// writes, the payload), deletes what it wrote only in part (a partial ".tar"), and only then
+// reports. Not meant: the run log (the handler's own) and the folder locks, which last until
+// the process ends by design.
 // The driver (createRuntime) catches the int and returns it as the process exit code; anything
 // else that reaches it is reported as "Unexpected failure: ..." and ends with 4. On the worker
 // thread whatever is thrown is kept and thrown again on the main thread after the join. A
@@ -28,7 +30,8 @@ struct WindowHolder;
 class KwErrorProvider {
 public:
     virtual ~KwErrorProvider() = default;
-    // Never returns: ends by throwing the exit code 4 as a plain int.
+    // Never returns: ends by throwing the exit code 4 as a plain int. Close what you hold first
+    // (the rule above).
     [[noreturn]] virtual void reportError(const std::wstring& message, const std::wstring& details) = 0;
 };
 

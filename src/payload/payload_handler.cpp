@@ -23,7 +23,10 @@ PayloadHandler::PayloadHandler(std::wstring& path, KwErrorProvider& errors, TXLo
 
     const PayloadLocation location = findPayload(file.get());
     payloadOffset = location.dataOffset;
-    if (location.dataOffset == 0) errors.reportError(L"Cannot find payload signature marker.", L"");
+    if (location.dataOffset == 0) {
+        file.reset();
+        errors.reportError(L"Cannot find payload signature marker.", L"");
+    }
     if (location.word != separatePayloadWord) return;
 
     separateFile = true;
@@ -44,6 +47,8 @@ void PayloadHandler::extractFiles(const std::wstring& destDir, const std::vector
     const std::int64_t start = separateFile ? 0 : static_cast<std::int64_t>(payloadOffset);
     const bool positioned = _fseeki64(file.get(), start, SEEK_SET) == 0;
     if (!positioned ||
-        untar(file.get(), destDir.c_str(), names.data(), static_cast<int>(names.size()), logger) != 0)
+        untar(file.get(), destDir.c_str(), names.data(), static_cast<int>(names.size()), logger) != 0) {
+        file.reset();
         errors->reportError(L"Failed to extract from file " + path + L" to " + destDir + L".", L"");
+    }
 }

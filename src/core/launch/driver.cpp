@@ -86,6 +86,7 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& 
 
     const std::wstring infoPath = env.setupTempDir + L"\\" + tamrix::versionInfoName;
     if (GetFileAttributesW(infoPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        payload.file.reset();
         errors.reportError(std::wstring(tamrix::versionInfoName) + L" could not be found in payload.", L"");
     }
     std::shared_ptr<BaseRuntime> runtime =
@@ -96,7 +97,11 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& 
     {
         const WorkerThread thread(worker);
         // Without a worker no final message would ever end the loop.
-        if (!thread.started()) errors.reportError(L"Could not start the worker thread.", lastErrorText());
+        if (!thread.started()) {
+            const std::wstring reason = lastErrorText();
+            payload.file.reset();
+            errors.reportError(L"Could not start the worker thread.", reason);
+        }
         runMessageLoop(destroyProgressWindowWhenWorkerDone);
     }
     if (workerException) std::rethrow_exception(std::exchange(workerException, nullptr));
