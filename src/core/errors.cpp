@@ -13,10 +13,6 @@
 
 #include <windows.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 KwErrorHandler::KwErrorHandler(const std::wstring* tempFolder, TXLogger::Logger* logger, WindowHolder* windowHolder,
                                bool guiEnabled)
     : tempFolder(tempFolder), logger(logger), windowHolder(windowHolder), guiEnabled(guiEnabled) {}
@@ -67,17 +63,4 @@ std::wstring systemErrorText(unsigned long code) {
     std::wstring text(buffer, length);
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0) text.resize(text.size() - 2);
     return text;
-}
-
-std::wstring fileStreamErrorText() {
-    const int error = errno;
-    unsigned long code = _doserrno;
-    // The runtime reports a write that the system accepted only in part as ENOSPC, without a
-    // system error of its own.
-    if (code == 0 && error == ENOSPC) code = ERROR_DISK_FULL;
-    if (code != 0) {
-        std::wstring text = systemErrorText(code);
-        if (!text.empty()) return text;
-    }
-    return _wcserror(error);
 }

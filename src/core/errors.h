@@ -70,7 +70,3 @@ int kwSetupError(const std::wstring& message, const std::wstring& details, const
 std::wstring systemErrorText(unsigned long code);
 // The system's text for GetLastError(), without its final CR LF; empty when there is none.
 std::wstring lastErrorText();
-// The text of the last failed C runtime file call (fopen, fwrite, fflush, fclose): the system's
-// text for the error the runtime kept; a write the runtime itself found short counts as a full
-// disk. The runtime's own text when it kept no system error.
-std::wstring fileStreamErrorText();

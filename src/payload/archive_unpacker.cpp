@@ -20,8 +20,7 @@ namespace {
 
 constexpr int reopenAttempts = 5;
 constexpr DWORD reopenWaitMs = 1000;
-// The decoder writes and the tar reader reads in 512-byte pieces: large stream buffers keep
-// the system calls few.
+// The tar reader reads in 512-byte pieces: a large stream buffer keeps the system calls few.
 constexpr std::size_t tarBufferSize = 1 << 20;
 
 void logLine(TXLogger::Logger& logger, const std::string& text) {
@@ -57,12 +56,12 @@ void unpack(const std::wstring& name, const std::wstring& srcDir, const std::wst
 
     tamrix::UniqueStdioFile archive(_wfopen(archivePath.c_str(), L"rb"));
     if (!archive) errors.reportError(L"Can't open file " + archivePath, L"");
-    tamrix::UniqueStdioFile tarOut(_wfopen(tarPath.c_str(), L"wb+"));
+    tamrix::UniqueFile tarOut(CreateFileW(tarPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!tarOut) {
         archive.reset();
         errors.reportError(L"Can't open file " + tarPath, L"");
     }
-    std::setvbuf(tarOut.get(), nullptr, _IOFBF, tarBufferSize);
 
     logLine(logger, "Decompressing " + toUtf8(archivePath) + " to " + toUtf8(tarPath));
     std::wstring writeError;

@@ -16,6 +16,7 @@
 #include "core/plain_name.h"
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
+#include "payload/file_writer.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ constexpr std::size_t typeFlagOffset = 156;
 constexpr std::size_t prefixOffset = 345;
 constexpr std::size_t prefixWidth = 155;
 
-// The written files' stream buffer, shared by every file of one call: large writes keep the
-// system calls few where the data comes in 512-byte pieces.
+// The written files' buffer, shared by every file of one call: large writes keep the system
+// calls few where the data comes in 512-byte pieces.
 constexpr std::size_t writeBufferSize = 256 * 1024;
 
 using Block = unsigned char[blockSize];
@@ -147,18 +148,24 @@ auto withParentsRetry(wchar_t* path, Make make) {
 bool readBlock(std::FILE* archive, Block block) { return std::fread(block, 1, blockSize, archive) == blockSize; }
 
 // Copies size bytes of entry data into out. False on a short read (readFailed is then set) or
-// a short write.
-bool copyData(std::FILE* archive, std::FILE* out, std::uint64_t size, Block block, bool& readFailed) {
+// a failed write.
+bool copyData(std::FILE* archive, FileWriter& out, std::uint64_t size, Block block, bool& readFailed) {
     while (size > 0) {
         if (!readBlock(archive, block)) {
             readFailed = true;
             return false;
         }
         const std::size_t count = size < blockSize ? static_cast<std::size_t>(size) : blockSize;
-        if (std::fwrite(block, 1, count, out) != count) return false;
+        if (!out.write(block, count)) return false;
         size -= count;
     }
     return true;
+}
+
+// Creates or empties a file for writing, shared as the C runtime's "wb" shares it.
+tamrix::UniqueFile createFile(const wchar_t* path) {
+    return tamrix::UniqueFile(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 template <typename Writer>
@@ -193,11 +200,11 @@ void logRefused(TXLogger::Logger* logger, const std::wstring& path, std::size_t 
     });
 }
 
-// Called right after the failed file call, before the log's own writes can change the error.
-void logFileFailure(TXLogger::Logger* logger, const char* what, const std::wstring& path, std::size_t entryStart) {
-    if (!logger) return;
-    const std::wstring reason = fileStreamErrorText();
-    logger->log([&](std::ostream& out) { out << what << loggedEntry(path, entryStart) << ": " << toUtf8(reason); });
+void logFileFailure(TXLogger::Logger* logger, const char* what, const std::wstring& path, std::size_t entryStart,
+                    DWORD error) {
+    logLine(logger, [&](std::ostream& out) {
+        out << what << loggedEntry(path, entryStart) << ": " << toUtf8(systemErrorText(error));
+    });
 }
 
 void logTooLong(TXLogger::Logger* logger, const char* what, const std::wstring& path, std::size_t entryStart) {
@@ -266,7 +273,7 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
             return 1;
         }
 
-        tamrix::UniqueStdioFile out;
+        tamrix::UniqueFile out;
         if (folder) {
             if (path.size() > entryStart && path.back() == L'/') path.pop_back();
             // Nothing is written below a folder that does not fit, so it is passed over.
@@ -288,26 +295,23 @@ int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* name
                 path.pop_back();
                 withParentsRetry(path.data(), makeFolder);
             } else {
-                out.reset(withParentsRetry(path.data(), [](const wchar_t* p) { return _wfopen(p, L"wb"); }));
+                out = withParentsRetry(path.data(), createFile);
                 // A file held open by another process, or a folder in its place: the set would
                 // be incomplete.
                 if (!out) {
-                    logFileFailure(logger, "Cannot create file ", path, entryStart);
+                    logFileFailure(logger, "Cannot create file ", path, entryStart, GetLastError());
                     return 1;
                 }
             }
         }
 
         if (out) {
-            std::setvbuf(out.get(), writeBuffer.get(), _IOFBF, writeBufferSize);
+            FileWriter file(std::move(out), writeBuffer.get(), writeBufferSize);
             bool readFailed = false;
-            // The runtime library's fclose can report success when its final flush fails, so
-            // the flush is checked on its own: lost buffered bytes are a short write.
-            const bool written = copyData(archive, out.get(), size, block, readFailed) && std::fflush(out.get()) == 0;
-            if (!written && !readFailed) logFileFailure(logger, "Cannot write file ", path, entryStart);
-            const bool closed = tamrix::closeStdioFile(out);
-            if (written && !closed) logFileFailure(logger, "Cannot write file ", path, entryStart);
-            if (!written || !closed) return 1;
+            const bool copied = copyData(archive, file, size, block, readFailed);
+            const bool written = file.finish() && copied;
+            if (!written && !readFailed) logFileFailure(logger, "Cannot write file ", path, entryStart, file.error());
+            if (!written) return 1;
         } else if (size > 0) {
             const std::uint64_t padded = (size + blockSize - 1) / blockSize * blockSize;
             if (_fseeki64(archive, static_cast<std::int64_t>(padded), SEEK_CUR) != 0) return 1;

@@ -21,7 +21,7 @@ class Logger;
 // - a selected regular file that cannot be created, after its missing folders were made once,
 //   (held open by another process, a folder in its place, a missing destination) (logged with
 //   the system's error text);
-// - a short write, flush or close of a selected file (logged with the system's error text).
+// - a failed write of a selected file (logged with the system's error text).
 // Skipped, without effect on the result: unselected regular files, links, devices and FIFOs
 // (whatever their names, except the ".." rule above), and a folder entry whose path does not
 // fit (logged). A folder that cannot be made is passed over silently (a file below it then

@@ -7,8 +7,10 @@
 #include <lzma.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "core/errors.h"
+#include "payload/file_writer.h"
 
 namespace {
 
@@ -16,6 +18,9 @@ constexpr std::size_t bufferSize = 512;
 // The decoder counts its own state on top of the dictionary: this passes a 128 MiB dictionary
 // and refuses the next size an LZMA2 header can name (192 MiB).
 constexpr std::uint64_t decoderMemoryLimit = (128ull << 20) + (1ull << 20);
+
+// The ".tar" is written in larger pieces: fewer system calls where the data comes in 512 bytes.
+constexpr std::size_t writeBufferSize = 1 << 20;
 
 unsigned char inputBuffer[bufferSize];
 unsigned char outputBuffer[bufferSize];
@@ -25,13 +30,14 @@ using UniqueDecoder = tamrix::UniqueResource<tamrix::ClosedBy<lzma_stream*, lzma
 
 }  // namespace
 
-int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out, std::wstring* writeError) {
+int decompressXzFile(std::FILE* in, tamrix::UniqueFile out, std::wstring* writeError) {
     _setmode(_fileno(in), _O_BINARY);
-    _setmode(_fileno(out.get()), _O_BINARY);
-    // Kept right at the failed call: closing out afterwards may change the runtime's error.
+    const std::unique_ptr<char[]> writeBuffer(new char[writeBufferSize]);
+    FileWriter tar(std::move(out), writeBuffer.get(), writeBufferSize);
+    // Told right away: the system's error of the write, not what closing makes of it.
     const auto writeFailed = [&] {
-        if (writeError) *writeError = fileStreamErrorText();
-        out.reset();
+        if (writeError) *writeError = systemErrorText(tar.error());
+        tar.finish();
         return 1;
     };
 
@@ -54,20 +60,13 @@ int decompressXzFile(std::FILE* in, tamrix::UniqueStdioFile out, std::wstring* w
         // LZMA_BUF_ERROR and ends the loop.
         result = lzma_code(&stream, LZMA_RUN);
         if (stream.avail_out == 0) {
-            if (std::fwrite(outputBuffer, 1, bufferSize, out.get()) != bufferSize) return writeFailed();
+            if (!tar.write(outputBuffer, bufferSize)) return writeFailed();
             stream.next_out = outputBuffer;
             stream.avail_out = bufferSize;
         }
         if (result != LZMA_OK) break;
     }
 
-    const std::size_t pending = bufferSize - stream.avail_out;
-    if (std::fwrite(outputBuffer, 1, pending, out.get()) != pending || std::fflush(out.get()) != 0)
-        return writeFailed();
-    // fclose can report success after a failed final flush: the flush above is the real check.
-    if (!tamrix::closeStdioFile(out)) {
-        if (writeError) *writeError = fileStreamErrorText();
-        return 1;
-    }
+    if (!tar.write(outputBuffer, bufferSize - stream.avail_out) || !tar.finish()) return writeFailed();
     return result == LZMA_STREAM_END ? 0 : 1;
 }

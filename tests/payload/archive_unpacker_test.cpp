@@ -187,10 +187,14 @@ TEST(ArchiveUnpacker, EveryFailureClosesBothFilesAndDeletesThePartialTarBeforeIt
 }
 
 TEST(ArchiveUnpacker, FailedWriteOfTheTarGivesTheSystemsText) {
+    const auto openForWriting = [](const std::wstring& path) {
+        return tamrix::UniqueFile(
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    };
     // Wine opens the Unix device behind this path; every write to it fails with ENOSPC, as on a
     // full disk.
-    tamrix::UniqueStdioFile full(_wfopen(L"Z:\\dev\\full", L"wb"));
-    ASSERT_TRUE(full.valid()) << errno;
+    tamrix::UniqueFile full = openForWriting(L"Z:\\dev\\full");
+    ASSERT_TRUE(full.valid()) << GetLastError();
     tamrix::UniqueStdioFile archive(_wfopen((fixtures() + L"\\default.isa").c_str(), L"rb"));
     ASSERT_TRUE(archive.valid());
     std::wstring writeError;
@@ -202,9 +206,7 @@ TEST(ArchiveUnpacker, FailedWriteOfTheTarGivesTheSystemsText) {
     archive.reset(_wfopen((fixtures() + L"\\sha256.isa").c_str(), L"rb"));
     TempDir dir;
     writeError.clear();
-    EXPECT_EQ(decompressXzFile(archive.get(), tamrix::UniqueStdioFile(_wfopen((dir / L"out.tar").c_str(), L"wb")),
-                               &writeError),
-              1);
+    EXPECT_EQ(decompressXzFile(archive.get(), openForWriting(dir / L"out.tar"), &writeError), 1);
     EXPECT_EQ(writeError, L"");
 }
 
