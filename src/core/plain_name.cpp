@@ -1,13 +1,15 @@
 // The check of a plain name.
 #include "core/plain_name.h"
 
+#include <algorithm>
 #include <cwchar>
 
 bool isReservedDeviceName(const std::wstring& name) {
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    stem.erase(stem.find_last_not_of(L' ') + 1);
+    // Compared in place: the tar reader asks this of every component it writes.
+    std::size_t length = std::min(name.find(L'.'), name.size());
+    while (length > 0 && name[length - 1] == L' ') --length;
     for (const wchar_t* device : reservedDeviceNames)
-        if (_wcsicmp(stem.c_str(), device) == 0) return true;
+        if (std::wcslen(device) == length && _wcsnicmp(name.c_str(), device, length) == 0) return true;
     return false;
 }
 
