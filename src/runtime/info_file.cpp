@@ -62,6 +62,37 @@ std::vector<std::wstring> readCountedNames(InfoFile& file, KwErrorProvider& erro
     return names;
 }
 
+// The subject names the line, the kind what its value becomes.
+std::wstring invalidNameMessage(const wchar_t* subject, const wchar_t* kind, const std::wstring& value) {
+    return std::wstring(subject) + L" in version.info is not a valid " + kind + L" name: \"" + value + L"\"";
+}
+
+void requirePlainName(const std::wstring& value, const wchar_t* subject, const wchar_t* kind,
+                      KwErrorProvider& errors) {
+    if (!isPlainName(value)) errors.reportError(invalidNameMessage(subject, kind, value), L"");
+}
+
+// Each set name becomes the file name of its archive and of the archive's temporary ".tar".
+std::vector<std::wstring> readInstallSetNames(InfoFile& file, KwErrorProvider& errors) {
+    std::vector<std::wstring> names = readCountedNames(file, errors);
+    for (const std::wstring& name : names) requirePlainName(name, L"An install set name", L"file", errors);
+    return names;
+}
+
+// The payload's names that become one component of a path, checked before anything is asked or
+// written. The lists are read from a copy, positioned after line 12, so that the folder
+// preparation still reads them from the file itself.
+void checkPathNames(const SetupEnv& env, const std::wstring& prefsName, const RuntimeInfo& info, InfoFile lists,
+                    KwErrorProvider& errors) {
+    // With "-prefsdir" the line is not used.
+    if (env.prefsDir.empty()) requirePlainName(prefsName, L"The preferences folder name", L"folder", errors);
+    requirePlainName(info.modelFileName, L"The model file name", L"file", errors);
+    if (!info.userPluginArchive.empty())
+        requirePlainName(info.userPluginArchive, L"The user plug-in archive name", L"file", errors);
+    readCountedNames(lists, errors);
+    readInstallSetNames(lists, errors);
+}
+
 // Plain embedded mode: default, remembered or asked folder; true when asked because nothing was remembered.
 bool choosePlainEmbeddedFolder(SetupEnv& env, RuntimeInfo& info, bool ask, AskPathProvider& askPath,
                                TXLogger::Logger& logger) {
@@ -165,7 +196,7 @@ void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Lo
 
 void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors) {
     const std::set<std::wstring> installed = readAlreadyInstalledSets(info.runtimeRoot);
-    for (const std::wstring& name : readCountedNames(file, errors)) {
+    for (const std::wstring& name : readInstallSetNames(file, errors)) {
         if (installed.count(name) != 0) continue;
         info.archivesToInstall.push_back(name + L".isa");
         logText(logger, "", name);
@@ -185,16 +216,26 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
     info.version = file.readLine();
     logText(logger, "Version started is: ", info.version);
     // The version names the runtime root's folder, the licence key and registry keys.
-    if (!isUsableVersionFolderName(info.version)) {
-        errors.reportError(L"The runtime version in version.info is not a valid folder name: \"" + info.version + L"\"",
-                           L"");
-    }
+    if (!isUsableVersionFolderName(info.version))
+        errors.reportError(invalidNameMessage(L"The runtime version", L"folder", info.version), L"");
 
+    // The fixed lines are read before anything is asked, so that their names are checked first.
     const std::wstring prefsName = file.readLine();
+    info.mode = file.readLine();
+    info.appName = file.readLine();
+    info.modelFileName = file.readLine();
+    info.locale = file.readLine();
+    info.cadFlag = file.readLine();
+    info.progressDisplay = file.readLine();
+    info.userPluginArchive = file.readLine();
+    env.developmentHeader = file.readLine();
+    info.folderPolicy = file.readLine();
+    const std::wstring defaultParent = file.readLine();
+    checkPathNames(env, prefsName, info, file, errors);
+
     info.prefsFolder = !env.prefsDir.empty() ? env.prefsDir : userProfileFolder(true) + L"\\.tamrix\\" + prefsName;
     info.runtimePrefsFolder = info.prefsFolder + L"\\runtime";
 
-    info.mode = file.readLine();
     const bool compact = info.mode == L"compact";
     const bool download = info.mode == L"download";
     const bool embeddedInstaller = info.mode == L"embeddedinstaller";
@@ -212,16 +253,7 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
 
     if (!download && !embeddedInstaller) acceptLicence(env, info, licence, licencePath);
 
-    info.appName = file.readLine();
     if (!info.appName.empty()) env.progress->setTitle(info.appName);
-    info.modelFileName = file.readLine();
-    info.locale = file.readLine();
-    info.cadFlag = file.readLine();
-    info.progressDisplay = file.readLine();
-    info.userPluginArchive = file.readLine();
-    env.developmentHeader = file.readLine();
-    info.folderPolicy = file.readLine();
-    const std::wstring defaultParent = file.readLine();
     if (info.runtimeParent.empty()) {
         info.runtimeParent = !defaultParent.empty() ? defaultParent : localAppDataFolderOrReport(*env.errors);
     }

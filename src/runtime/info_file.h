@@ -43,6 +43,9 @@ bool parseCountLine(const std::wstring& line, int& count);
 
 // Reads the runtime information, asks what must be asked, prepares the runtime folder and
 // builds the runtime object. Fills env's developmentHeader, appFolder (when empty) and runtimeRoot.
+// The version, the preferences name (when used), the model file name, the plug-in archive name
+// (when not empty) and every install-set name must be plain names; anything else is reported
+// before anything is asked or written.
 std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring& infoPath,
                                               const std::wstring& licencePath, bool ask,
                                               LicenseAgreementProvider& licence, AskPathProvider& askPath,
@@ -50,7 +53,7 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
 
 // The product list and the install-set list, read after line 12; info.runtimeRoot must be set.
 // A count line that is not a number, or that counts more names than the file still holds, is
-// reported through errors.
+// reported through errors, and so is a set name that is not a plain name (core/plain_name.h).
 void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
                                  KwErrorProvider& errors);
 void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors);

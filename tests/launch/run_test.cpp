@@ -445,3 +445,50 @@ TEST(LaunchRun, ALauncherWaitingForTheLockKeepsAnsweringItsWindow) {
     EXPECT_EQ(launcher.wait().exitCode, 0u);
     EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
 }
+
+TEST(LaunchRun, PayloadNamesThatReachOutsideTheirFolderEndTheRunBeforeAnythingIsWritten) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::function<void(InfoLines&)> edit;
+        const char* logged;
+    };
+    // The launcher's folder is two levels above both the runtime root and the application
+    // folder; its "stage" holds a file of the user's.
+    const Case cases[] = {
+        // The set's archive was read from the root's "stage" (planted below, as an earlier set
+        // could have put it there) and its ".tar", cut at the NUL, written over the user's file.
+        {"install set", [](InfoLines& info) { info.sets = {"..\\..\\stage\\evil.exe\0"s}; },
+         "EXIT FAILURE: An install set name in version.info is not a valid file name: \"..\\..\\stage\\evil.exe"},
+        // The model document was moved there and the application started with it.
+        {"model", [](InfoLines& info) { info.modelFileName = "..\\..\\stage\\moved.exe"; },
+         "EXIT FAILURE: The model file name in version.info is not a valid file name: "
+         "\"..\\..\\stage\\moved.exe\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Launcher launcher("7.2.0.11-names");
+        c.edit(launcher.info);
+        launcher.writePayload(launcher.standardPayload());
+        const std::wstring stage = launcher.dir / L"stage";
+        CreateDirectoryW(stage.c_str(), nullptr);
+        testing_support::writeBytes(stage + L"\\evil.exe", "the user's own file");
+        const std::wstring root = launcher.runtimeRoot();
+        CreateDirectoryW(root.c_str(), nullptr);
+        CreateDirectoryW((root + L"\\stage").c_str(), nullptr);
+        testing_support::writeBytes(root + L"\\stage\\evil.exe", readText(launchFile(L"isa\\core.isa")));
+
+        const LaunchResult result = launcher.run(offPlus({}));
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 4u);
+        const std::string log = readText(launcher.logFile(result.processId));
+        EXPECT_TRUE(contains(log, c.logged)) << log;
+        EXPECT_EQ(readText(stage + L"\\evil.exe"), "the user's own file");
+        EXPECT_FALSE(testing_support::exists(stage + L"\\moved.exe"));
+        EXPECT_FALSE(testing_support::exists(root + L"\\lockfile")) << "the runtime root was not taken";
+        EXPECT_FALSE(testing_support::exists(launcher.prefs + L"\\runtime")) << "no licence, no remembered folder";
+        EXPECT_FALSE(testing_support::exists(launcher.setupFolder(result.processId)));
+        EXPECT_TRUE(launcher.appRecords().empty());
+        DeleteFileW(launcher.logFile(result.processId).c_str());
+    }
+}

@@ -96,8 +96,11 @@ TEST(InfoFile, CountedListsReadTheNamesThatFollowAndRefuseACountPastTheEnd) {
     const Case cases[] = {
         {"2\nA\nB\n1\ns\n", {L"A", L"B"}, {L"s.isa"}, L""},
         {"0\n-3\n", {}, {}, L""},
-        // A last line without its line feed is a line; an empty line that is there is a name.
-        {"0\n2\ns\n\nafter the list", {}, {L"s.isa", L".isa"}, L""},
+        // A last line without its line feed is a line.
+        {"0\n2\ns\nt", {}, {L"s.isa", L"t.isa"}, L""},
+        // An empty line that is there is a name, which names no archive.
+        {"0\n2\ns\n\nafter the list", {}, {},
+         L"An install set name in version.info is not a valid file name: \"\""},
         {"3\nA\n", {}, {}, invalid + L"\"3\" (the file ends after 1 of 3 names)"},
         {"1\nA\n2000000000 sets\ns\n", {L"A"}, {},
          invalid + L"\"2000000000 sets\" (the file ends after 1 of 2000000000 names)"},
@@ -249,6 +252,104 @@ TEST_F(LicenceAcceptance, ALicenceWindowThatCannotBeShownIsNotRecordedAndAskedAg
     readInfo();
     person.join();
     EXPECT_TRUE(accepted());
+}
+
+// Every value of the file that becomes one component of a path must be one plain name, and is
+// refused before anything is asked or written. Without the check each refused value below
+// reached beyond the folder it names.
+class PathNames : public ::testing::Test {
+protected:
+    PathNames() {
+        run.env.prefsDir = prefsDir;
+        testing_support::makeFolders(parent);
+        licenseAgreement.enabled = false;
+    }
+    ~PathNames() override { licenseAgreement.enabled = true; }
+
+    // The fixed lines in file order, then the two lists.
+    std::vector<std::string> lines = {"7.3.0.2-names", "NameTests", "", "App", "model.zqm", "", "", "", "", "",
+                                      "", ""};
+    std::string lists = "0\n1\ncore\n";
+
+    // The report that ended the reader; empty when it returned.
+    std::wstring reportOfReading() {
+        lines[11] = toUtf8(parent);
+        std::string text;
+        for (const std::string& line : lines) text += line + "\n";
+        testing_support::writeBytes(infoPath, text + lists);
+        try {
+            parseInfoPayload(run.env, infoPath, run.temp / L"licence.txt", false, licenseAgreement, askPathDialog,
+                             false, L"");
+        } catch (const testing_support::ReportedError& e) {
+            return e.message;
+        }
+        releaseLockFile(run.env.runtimeRoot);
+        return L"";
+    }
+
+    testing_support::RuntimeTestEnv run;
+    std::wstring prefsDir = run.temp / L"user prefs";
+    std::wstring parent = run.temp / L"runtimes";
+    std::wstring infoPath = run.temp / L"version.info";
+};
+
+TEST_F(PathNames, AnyValueThatIsNoPlainNameIsRefusedBeforeAnythingIsWritten) {
+    using namespace std::string_literals;
+    enum Line { prefsName = 1, model = 4, plugins = 8, sets = -1 };
+    struct Case {
+        Line line;
+        std::string value;
+        const wchar_t* subject;
+        const wchar_t* kind = L"file";
+    };
+    const wchar_t* modelName = L"The model file name";
+    const wchar_t* pluginName = L"The user plug-in archive name";
+    const wchar_t* setName = L"An install set name";
+    const wchar_t* prefsFolderName = L"The preferences folder name";
+    const Case cases[] = {
+        {model, "..\\..\\stage\\moved.exe", modelName},
+        {model, "", modelName},
+        {model, "model.zqm\0\\..\\x"s, modelName},
+        {model, "aux.zqm", modelName},
+        {plugins, "\\", pluginName},
+        {plugins, "..", pluginName},
+        {plugins, "plugins.zip ", pluginName},
+        // Taken whole, also after a NUL: a name cut there would be a plain one.
+        {sets, "..\\..\\stage\\evil.exe\0"s, setName},
+        {sets, "core\0"s, setName},
+        {sets, "a:b", setName},
+        {sets, "CON", setName},
+        {sets, "x.", setName},
+        {sets, "a?b", setName},
+        {prefsName, "..\\..\\stage", prefsFolderName, L"folder"},
+        {prefsName, "", prefsFolderName, L"folder"},
+    };
+    const std::vector<std::string> plainLines = lines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.value));
+        lines = plainLines;
+        lists = "0\n2\ncore\n" + (c.line == sets ? c.value : "extras") + "\n";
+        if (c.line != sets) lines[c.line] = c.value;
+        // The preferences name counts only without "-prefsdir".
+        run.env.prefsDir = c.line == prefsName ? L"" : prefsDir;
+
+        EXPECT_EQ(reportOfReading(), std::wstring(c.subject) + L" in version.info is not a valid " + c.kind +
+                                         L" name: \"" + fromUtf8(c.value) + L"\"");
+        EXPECT_FALSE(testing_support::exists(prefsDir)) << "no licence, no remembered folder";
+        EXPECT_FALSE(testing_support::exists(parent + L"\\7.3.0.2-names")) << "no runtime root";
+    }
+}
+
+TEST_F(PathNames, AnEmptyPluginNameAndAPreferencesNameThatIsNotUsedAreAccepted) {
+    // "-prefsdir" is set, so line 2 names no folder.
+    lines[1] = "..";
+    EXPECT_EQ(reportOfReading(), L"");
+    EXPECT_EQ(run.env.runtimeRoot, parent + L"\\7.3.0.2-names");
+
+    lines[4] = "Model 2.zqm";
+    lines[8] = "plugins.zip";
+    lists = "0\n2\ncore\nextras\n";
+    EXPECT_EQ(reportOfReading(), L"");
 }
 
 }  // namespace
