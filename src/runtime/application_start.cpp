@@ -27,6 +27,17 @@ constexpr wchar_t mouseConfigSource[] = L"\\data\\3dx\\TAMRIX.xml";
 constexpr wchar_t mouseConfigTarget[] = L"\\3Dconnexion\\3DxWare\\Cfg\\TAMRIX.xml";
 constexpr wchar_t applicationProgram[] = L"\\bin\\win64\\tamrixapplication.exe";
 
+// Each argument reaches the application whole. The launcher's own "-vm" value comes wrapped in
+// double quotes, and only it can start with one (the launcher's splitting removes a token's
+// opening quote): it is quoted again from its value, so that a trailing backslash or an inner
+// quote arrives as it was given.
+std::wstring passedOnArgument(const std::wstring& argument) {
+    if (!argument.starts_with(L'"')) return quoteArgumentWhenNeeded(argument);
+    std::wstring value = argument.substr(1);
+    if (value.ends_with(L'"')) value.pop_back();
+    return quoteArgument(value);
+}
+
 }  // namespace
 
 void BaseRuntime::unpackApplicationFiles(PayloadHandler& payload) {
@@ -75,18 +86,15 @@ void BaseRuntime::startProgram(const TokenList& arguments) {
     commandLine.addArgument(L"-run", env.appFolder + L"\\" + info.modelFileName);
     commandLine.addQuotedProperty(L"runtimeexec", launcherPath());
     commandLine.addProperty(L"runtimemode", L"on");
-    if (!info.locale.empty()) commandLine.addProperty(L"runtimelocale", info.locale);
+    // A locale with a blank or a quote would otherwise add arguments of its own.
+    if (!info.locale.empty()) commandLine.addProperty(L"runtimelocale", quoteArgumentWhenNeeded(info.locale));
     if (shouldPass3dMouseOption(arguments)) {
         commandLine.args.push_back(mouseOption);
         commandLine.args.push_back(L"on");
     }
     if (!info.userPluginArchive.empty())
         commandLine.addQuotedProperty(L"userplugins", env.appFolder + tamrix::tmpArchiveSubdir);
-    // Each argument reaches the application whole. The launcher's own "-vm" value comes quoted
-    // already, and only it can start with a double quote: the launcher's splitting removes a
-    // token's opening quote.
-    for (const std::wstring& argument : arguments)
-        commandLine.args.push_back(argument.starts_with(L'"') ? argument : quoteArgumentWhenNeeded(argument));
+    for (const std::wstring& argument : arguments) commandLine.args.push_back(passedOnArgument(argument));
     const std::wstring parameters = commandLine.join();
 
     const std::wstring program = runtimeRoot + applicationProgram;

@@ -492,3 +492,24 @@ TEST(LaunchRun, PayloadNamesThatReachOutsideTheirFolderEndTheRunBeforeAnythingIs
         DeleteFileW(launcher.logFile(result.processId).c_str());
     }
 }
+
+TEST(LaunchRun, VmValueWithATrailingBackslashOrAnInnerQuoteReachesTheApplicationAsGiven) {
+    Launcher launcher("7.2.0.12-vm");
+    launcher.writePayload(launcher.standardPayload());
+    // Typed as a person types them (the launcher's own splitting knows no escapes), and received.
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"\"C:\\Program Files\\Java\\jre\\\"", L"C:\\Program Files\\Java\\jre\\"},
+        {L"-Dtx.q=\"a\"", L"-Dtx.q=\"a\""},
+    };
+    std::size_t runs = 0;
+    for (const auto& [typed, received] : cases) {
+        SCOPED_TRACE(narrow(typed));
+        ASSERT_EQ(launcher.run(offPlus({L"-vm", typed, L"last"})).exitCode, 0u);
+        const auto records = testing_support::waitForStandInRecords(launcher.appRecord, ++runs);
+        ASSERT_EQ(records.size(), runs);
+        const auto& args = records.back().args;
+        ASSERT_GE(args.size(), 5u);
+        EXPECT_EQ(std::vector<std::wstring>(args.end() - 5, args.end()),
+                  (std::vector<std::wstring>{L"last", L"-prefsdir", launcher.prefs, L"-vm", received}));
+    }
+}

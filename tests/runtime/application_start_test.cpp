@@ -179,6 +179,33 @@ TEST_F(ApplicationStartTest, CommandLineTokenByToken) {
     EXPECT_TRUE(run.logHas("Started subprocess tamrixapplication.exe."));
 }
 
+TEST_F(ApplicationStartTest, LocaleAndVmValueArriveAsOneArgumentEachAsTheyWereGiven) {
+    struct Case {
+        const wchar_t* locale;
+        // The "-vm" element as the entry point appends it: the value in double quotes.
+        const wchar_t* vmElement;
+        std::vector<std::wstring> received;
+    };
+    const Case cases[] = {
+        // Unquoted, the locale added arguments of its own and replaced the model.
+        {L"en -Dtx.injected=1 -run C:\\other.zqm", L"\"vmopt\"",
+         {L"-Dtx.runtimelocale=en -Dtx.injected=1 -run C:\\other.zqm", L"-vm", L"vmopt"}},
+        {L"say \"hi\"", L"\"C:\\Program Files\\Java\\jre\\\"",
+         {L"-Dtx.runtimelocale=say \"hi\"", L"-vm", L"C:\\Program Files\\Java\\jre\\"}},
+        {L"pt_BR", L"\"-Dtx.q=\"a\"\"", {L"-Dtx.runtimelocale=pt_BR", L"-vm", L"-Dtx.q=\"a\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.vmElement));
+        DeleteFileW(record.c_str());
+        run.info.locale = c.locale;
+        EmbeddedRuntime runtime(run.env, run.info);
+        const StandInRecord started = startAndWait(runtime, {L"-vm", c.vmElement});
+        ASSERT_EQ(started.args.size(), 7u) << toUtf8(started.parameters);
+        EXPECT_EQ(started.args.at(1), run.env.appFolder + L"\\model.zqm");
+        EXPECT_EQ(std::vector<std::wstring>(started.args.begin() + 4, started.args.end()), c.received);
+    }
+}
+
 TEST_F(ApplicationStartTest, MinimalCommandLine) {
     EmbeddedRuntime runtime(run.env, run.info);
     const StandInRecord started = startAndWait(runtime, {});
