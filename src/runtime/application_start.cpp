@@ -48,11 +48,18 @@ void BaseRuntime::unpackApplicationFiles(PayloadHandler& payload) {
 
     std::vector<std::wstring> models;
     listFiles(env.appFolder + L"\\*" + modelExtension, models);
-    if (models.size() != 1) env.errors->reportError(L"Could not find zqm file", L"");
+    // What a report ends with runs before the stack unwinds: the payload is closed first.
+    if (models.size() != 1) {
+        payload.file.reset();
+        env.errors->reportError(L"Could not find zqm file", L"");
+    }
 
     if (!info.userPluginArchive.empty()) {
         const std::wstring archive = env.appFolder + L"\\" + info.userPluginArchive;
-        if (!fileExists(archive)) env.errors->reportError(L"Error in unpacking of user defined physics interface", L"");
+        if (!fileExists(archive)) {
+            payload.file.reset();
+            env.errors->reportError(L"Error in unpacking of user defined physics interface", L"");
+        }
         const std::wstring pluginFolder = env.appFolder + tamrix::tmpArchiveSubdir;
         createDirectories(pluginFolder);
         MoveFileW(archive.c_str(), (pluginFolder + L"\\" + info.userPluginArchive).c_str());
