@@ -65,8 +65,7 @@ TEST(LaunchFailure, FailureThatIsNoExitCodeEndsWithFourTheLogLineTheBoxAndNoSetu
             EXPECT_TRUE(boxes.boxes().empty());
         }
         EXPECT_FALSE(testing_support::exists(launcher.setupFolder(result.processId)));
-        Sleep(500);
-        EXPECT_TRUE(launcher.appRecords().empty());
+        EXPECT_EQ(launcher.applicationStarts(), 0u);
         DeleteFileW(logFile.c_str());
     }
 }

@@ -53,6 +53,7 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
         {L"1", true, 0},
     };
     size_t setupRuns = 0;
+    size_t applicationStarts = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.exitCode));
         const ScopedEnvironmentVariable exit(L"TAMRIX_SETUP_EXIT", c.exitCode);
@@ -62,6 +63,8 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, c.expected);
         EXPECT_EQ(testing_support::readStandInRecords(launcher.dir / L"setup.record").size(), ++setupRuns);
+        if (c.expected == 0) ++applicationStarts;
+        EXPECT_EQ(launcher.applicationStarts(), applicationStarts) << "only a successful run starts the application";
         if (c.expected != 0) {
             // Ends that are not reported errors leave the setup folder and the log.
             EXPECT_TRUE(isFile(launcher.setupFolder(result.processId) + L"\\version.info"));
@@ -77,8 +80,8 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
         << narrow(setup.back().parameters);
     // The installer-driven modes leave the licence to the runtime's installer.
     EXPECT_FALSE(testing_support::exists(launcher.prefs + L"\\runtime\\accept.dat"));
-    const auto apps = testing_support::waitForStandInRecords(launcher.appRecord, 1);
-    ASSERT_EQ(apps.size(), 1u) << "only the successful run starts the application";
+    const auto apps = launcher.appRecords();
+    ASSERT_EQ(apps.size(), 1u);
     EXPECT_NE(apps[0].commandLine.find(root + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
 }
 

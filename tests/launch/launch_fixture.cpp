@@ -56,6 +56,13 @@ Launcher::Launcher(const std::string& version) {
     prereqRecord = dir / L"prereq.record";
     info.version = version;
     info.defaultParent = narrow(parent);
+    job.reset(CreateJobObjectW(nullptr, nullptr));
+    jobPort.reset(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1));
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT port{job.get(), jobPort.get()};
+    if (!job || !jobPort ||
+        !SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation, &port, sizeof port)) {
+        throw std::runtime_error("cannot make the launcher's job");
+    }
 }
 
 void makeFreshFolder(const std::wstring& path) {
@@ -118,17 +125,20 @@ LaunchResult Launcher::start(const std::vector<std::wstring>& arguments, bool wi
     std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(L'\0');
     LaunchResult result;
-    const DWORD flags = beforeRunning ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, dir.path().c_str(), &si,
-                        &pi)) {
+    // Held until it is in the job, so that everything it starts is in the job too.
+    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        dir.path().c_str(), &si, &pi)) {
         return result;
     }
     process.reset(pi.hProcess);
     const tamrix::UniqueHandle thread(pi.hThread);
-    if (beforeRunning) {
-        beforeRunning(pi.dwProcessId);
-        ResumeThread(thread.get());
+    if (!AssignProcessToJobObject(job.get(), process.get())) {
+        TerminateProcess(process.get(), 999);
+        process.reset();
+        throw std::runtime_error("cannot put the launcher into its job");
     }
+    if (beforeRunning) beforeRunning(pi.dwProcessId);
+    ResumeThread(thread.get());
     processId = pi.dwProcessId;
     result.started = true;
     result.processId = processId;
@@ -179,6 +189,27 @@ std::wstring Launcher::logFile(DWORD pid) const {
 
 std::vector<testing_support::StandInRecord> Launcher::appRecords() const {
     return testing_support::readStandInRecords(appRecord);
+}
+
+size_t Launcher::applicationStarts() {
+    // Each process of the job that ends posts to the port; the bound is reached only by a hung one.
+    const ULONGLONG end = GetTickCount64() + 120000;
+    for (;;) {
+        JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+        if (!QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
+                                       sizeof accounting, nullptr)) {
+            throw std::runtime_error("cannot read the launcher's job");
+        }
+        if (accounting.ActiveProcesses == 0) return appRecords().size();
+        const ULONGLONG now = GetTickCount64();
+        DWORD message = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* detail = nullptr;
+        if (now >= end ||
+            !GetQueuedCompletionStatus(jobPort.get(), &message, &key, &detail, static_cast<DWORD>(end - now))) {
+            throw std::runtime_error("a process that the launcher started is still running");
+        }
+    }
 }
 
 HeldLock::HeldLock(const std::wstring& folder) {

@@ -89,6 +89,11 @@ public:
     std::wstring logFile(DWORD processId) const;
     std::wstring runtimeRoot() const { return parent + L"\\" + wide(info.version); }
     std::vector<testing_support::StandInRecord> appRecords() const;
+    // The application's recorded starts once every process that this launcher's runs started
+    // has ended. The launcher does not wait for the application, so a start it made wrongly may
+    // come up after the launcher has ended; its process is in the launcher's job all the same,
+    // and the stand-in records itself before it ends.
+    size_t applicationStarts();
 
     testing_support::TempDir dir;
     std::wstring exe;
@@ -99,6 +104,10 @@ public:
     std::wstring prereqRecord;
 
 private:
+    // Every run of this launcher and whatever it starts belong to this job; its port tells when
+    // one of them ends.
+    tamrix::UniqueHandle job;
+    tamrix::UniqueHandle jobPort;
     tamrix::UniqueHandle process;
     DWORD processId = 0;
 };

@@ -99,6 +99,7 @@ TEST(LaunchQuestions, LicenceExitEndsAtOnceWithZeroLeavingEverything) {
     EXPECT_TRUE(isFile(launcher.setupFolder(started.processId) + L"\\version.info"));
     EXPECT_TRUE(isFile(launcher.logFile(started.processId)));
     EXPECT_FALSE(testing_support::exists(launcher.prefs + L"\\runtime\\accept.dat"));
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     testing_support::removeTree(launcher.setupFolder(started.processId));
     DeleteFileW(launcher.logFile(started.processId).c_str());
 }
@@ -116,6 +117,7 @@ TEST(LaunchQuestions, MissingRuntimeFolderAnsweredNoEndsWithFourAnsweredYesIsCre
     EXPECT_TRUE(isFile(setup + L"\\version.info")) << "the setup folder keeps its files";
     EXPECT_TRUE(contains(readText(launcher.logFile(declined.processId)), "Canceled by user."));
     EXPECT_FALSE(isFolder(launcher.dir / L"not_yet"));
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     testing_support::removeTree(setup);
     DeleteFileW(launcher.logFile(declined.processId).c_str());
 
@@ -205,7 +207,6 @@ TEST(LaunchQuestions, FailureOnTheWorkerShowsTheLogPathAndRemovesTheSetupFolder)
     EXPECT_EQ(seen[0].caption, L"TAMRIX Error");
     EXPECT_NE(seen[0].text.find(launcher.logFile(started.processId)), std::wstring::npos) << narrow(seen[0].text);
     EXPECT_FALSE(testing_support::exists(launcher.setupFolder(started.processId)));
-    Sleep(500);
-    EXPECT_TRUE(launcher.appRecords().empty());
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     DeleteFileW(launcher.logFile(started.processId).c_str());
 }

@@ -219,8 +219,7 @@ TEST(LaunchRegistry, RestartQuestionAnsweredExitEndsWithZeroAndKeepsTheSetupFold
     EXPECT_TRUE(isFile(launcher.setupFolder(result.processId) + L"\\version.info"));
     EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "Canceled by user."));
     EXPECT_FALSE(testing_support::exists(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"));
-    Sleep(500);
-    EXPECT_TRUE(launcher.appRecords().empty());
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     testing_support::removeTree(launcher.setupFolder(result.processId));
     DeleteFileW(launcher.logFile(result.processId).c_str());
 }
@@ -241,7 +240,7 @@ TEST(LaunchRegistry, RestartNoticeAfterThePrerequisitesEndsWithZeroWithoutTheApp
     const std::wstring setup = launcher.setupFolder(result.processId);
     EXPECT_TRUE(isFile(setup + L"\\version.info"));
     EXPECT_FALSE(testing_support::exists(setup + L"\\runtimelog.log"));
-    EXPECT_TRUE(launcher.appRecords().empty());
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     testing_support::removeTree(setup);
     DeleteFileW(launcher.logFile(result.processId).c_str());
 }
@@ -278,6 +277,7 @@ TEST(LaunchRegistry, AFailedRunKeepsBothItsLocksUntilItEnds) {
     const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
     EXPECT_EQ(result.exitCode, 4u);
     EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "EXIT FAILURE: Error in external installer."));
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     // Neither lock was given up on the failure path: both files stay, and block nobody now.
     for (const std::wstring& folder : {launcher.runtimeRoot(), prerequisitesFolder()}) {
         SCOPED_TRACE(narrow(folder));

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <thread>
 
 #include "core/file_helpers.h"
@@ -11,7 +12,9 @@
 #include "launch_fixture.h"
 #include "support/file_io.h"
 #include "support/folder_access.h"
+#include "support/message_box_watcher.h"
 #include "support/stand_in_records.h"
+#include "support/tree_listing.h"
 #include "support/window_driver.h"
 
 using namespace launch_test;
@@ -213,18 +216,49 @@ TEST(LaunchRun, RuntimeFolderThatIsAFileIsAReportedError) {
     EXPECT_TRUE(contains(log, "EXIT FAILURE: The provided path is a file.\r\n")) << log;
     EXPECT_FALSE(testing_support::exists(launcher.setupFolder(result.processId)));
     EXPECT_EQ(readText(file), "not a folder");
-    Sleep(500);
-    EXPECT_TRUE(launcher.appRecords().empty());
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     DeleteFileW(launcher.logFile(result.processId).c_str());
 }
 
-TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourAndCreatesNothing) {
-    Launcher launcher("7.2.0.3-no-setup");
-    launcher.writePayload(launcher.standardPayload());
-    const LaunchResult result = launcher.run(offPlus({L"-tmpdir", L"Z:\\proc\\tamrix_no_such_place"}));
-    EXPECT_EQ(result.exitCode, 4u);
-    EXPECT_FALSE(testing_support::exists(launcher.runtimeRoot()));
-    EXPECT_TRUE(launcher.appRecords().empty());
+TEST(LaunchRun, SetupFolderThatCannotBeMadeEndsWithFourWithoutALogAndTouchesNothing) {
+    struct Case {
+        const char* what;
+        bool namesTaken;
+    };
+    for (const Case& c : {Case{"all 25 names taken", true}, Case{"a parent that cannot be made", false}}) {
+        SCOPED_TRACE(c.what);
+        Launcher launcher("7.2.0.3-no-setup");
+        launcher.writePayload(launcher.standardPayload());
+        // Below Z:\proc no folder can be made, not even by root.
+        const std::wstring tmp = c.namesTaken ? launcher.dir / L"tmp" : L"Z:\\proc\\tamrix_no_such_place";
+        std::map<std::wstring, std::string> before;
+        const LaunchResult started = launcher.start(offPlus({L"-tmpdir", tmp}), true, [&](DWORD processId) {
+            if (c.namesTaken) {
+                // As by earlier processes of the same id: folders with a file in them, and one
+                // name taken by a file.
+                const std::wstring name = tmp + L"\\runtimesetup_" + std::to_wstring(processId);
+                CreateDirectoryW(tmp.c_str(), nullptr);
+                for (int i = 0; i < 24; ++i) {
+                    const std::wstring folder = i == 0 ? name : name + L"_" + std::to_wstring(i);
+                    CreateDirectoryW(folder.c_str(), nullptr);
+                    testing_support::writeBytes(folder + L"\\earlier.txt", "left by an earlier run");
+                }
+                testing_support::writeBytes(name + L"_24", "a file of that name");
+            }
+            before = testing_support::listTree(tmp);
+        });
+        ASSERT_TRUE(started.started);
+        ASSERT_EQ(before.size(), c.namesTaken ? 49u : 0u);
+        testing_support::MessageBoxWatcher boxes(started.processId);
+        const LaunchResult result = launcher.wait();
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 4u);
+        EXPECT_EQ(testing_support::listTree(tmp), before) << "tmpParent is left as it was, without a log";
+        EXPECT_FALSE(testing_support::exists(tmp + L"\\runtimesetup_" + std::to_wstring(result.processId) + L".log"));
+        EXPECT_FALSE(testing_support::exists(launcher.logFile(result.processId)));
+        EXPECT_TRUE(boxes.boxes().empty()) << "windows off: no box";
+        EXPECT_EQ(launcher.applicationStarts(), 0u);
+    }
 }
 
 TEST(LaunchRun, SetupFolderAndLogInTheSharedTempFolderLetInOnlyTheUser) {
@@ -301,7 +335,7 @@ TEST(LaunchRun, InformationFileFaultsAreClearReportedErrors) {
         const std::string log = readText(launcher.logFile(result.processId));
         EXPECT_TRUE(contains(log, c.logged)) << log;
         EXPECT_FALSE(testing_support::exists(launcher.setupFolder(result.processId)));
-        EXPECT_TRUE(launcher.appRecords().empty());
+        EXPECT_EQ(launcher.applicationStarts(), 0u);
         DeleteFileW(launcher.logFile(result.processId).c_str());
     }
 }
@@ -333,8 +367,7 @@ TEST(LaunchRun, CorruptArchiveOnTheWorkerEndsWithFourKeepsTheLockFileAndStartsNo
     EXPECT_TRUE(testing_support::exists(launcher.runtimeRoot() + L"\\lockfile"));
     EXPECT_FALSE(testing_support::exists(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"));
     EXPECT_TRUE(contains(readText(launcher.logFile(result.processId)), "EXIT FAILURE: "));
-    Sleep(500);
-    EXPECT_TRUE(launcher.appRecords().empty());
+    EXPECT_EQ(launcher.applicationStarts(), 0u);
     DeleteFileW(launcher.logFile(result.processId).c_str());
 }
 
