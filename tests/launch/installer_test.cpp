@@ -37,8 +37,7 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
     launcher.info.products = {"ProductA"};
     launcher.writePayload(launcher.standardPayload());
     const std::wstring root = installedRuntime(launcher);
-    const std::wstring key = L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.5.0.1";
-    testing_support::deleteMachineTree(RegistryView::native, key);
+    const testing_support::TestMachineKey key(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.5.0.1");
     const ScopedEnvironmentVariable record(L"TAMRIX_SETUP_RECORD", (launcher.dir / L"setup.record").c_str());
 
     struct Case {
@@ -72,7 +71,7 @@ TEST(LaunchInstaller, ModifyRunExitCodeAndRegistrationDecideTheEnd) {
             testing_support::removeTree(launcher.setupFolder(result.processId));
             DeleteFileW(launcher.logFile(result.processId).c_str());
         }
-        testing_support::deleteMachineTree(RegistryView::native, key);
+        testing_support::deleteMachineTree(RegistryView::native, key.path());
     }
     const auto setup = testing_support::readStandInRecords(launcher.dir / L"setup.record");
     ASSERT_FALSE(setup.empty());

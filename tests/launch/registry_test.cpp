@@ -46,22 +46,13 @@ void acceptLicenceBeforehand(const Launcher& launcher) {
 const wchar_t rebootKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
 const wchar_t dotNetKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 
-// Removes a key for the test and puts its "Release" value back afterwards.
+// Removes the .NET registration for the test; the whole key comes back afterwards.
 class DotNetMissing {
 public:
-    DotNetMissing() {
-        DWORD size = sizeof release_;
-        had_ = RegGetValueW(HKEY_LOCAL_MACHINE, dotNetKey, L"Release", RRF_RT_REG_DWORD, nullptr, &release_, &size) ==
-               ERROR_SUCCESS;
-        testing_support::deleteMachineTree(RegistryView::native, dotNetKey);
-    }
-    ~DotNetMissing() {
-        if (had_) testing_support::setMachineDword(RegistryView::native, dotNetKey, L"Release", release_);
-    }
+    DotNetMissing() { testing_support::deleteMachineTree(RegistryView::native, dotNetKey); }
 
 private:
-    DWORD release_ = 0;
-    bool had_ = false;
+    const testing_support::SavedMachineKey saved_{RegistryView::native, dotNetKey};
 };
 
 // Makes Windows report a pending restart for the test, and no longer once it ends, also when an
@@ -97,10 +88,10 @@ TEST(LaunchRegistry, InstalledRootComesFromRuntimepathExactVersionOrTheNewestBui
     const std::wstring exact = installedRuntime(launcher, L"exact");
     const std::wstring newest = installedRuntime(launcher, L"newest");
     const std::wstring given = installedRuntime(launcher, L"given");
-    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40",
-                                                  L"TAMRIXROOT", exact));
-    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57",
-                                                  L"TAMRIXROOT", newest));
+    const testing_support::TestMachineKey exactKey(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40");
+    const testing_support::TestMachineKey newestKey(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57");
+    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, exactKey.path(), L"TAMRIXROOT", exact));
+    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, newestKey.path(), L"TAMRIXROOT", newest));
 
     struct Case {
         std::vector<std::wstring> arguments;
@@ -139,9 +130,6 @@ TEST(LaunchRegistry, InstalledRootComesFromRuntimepathExactVersionOrTheNewestBui
     const std::wstring model = records.back().args.at(1);
     testing_support::removeTree(model.substr(0, model.rfind(L'\\')));
     EXPECT_NE(records.back().commandLine.find(newest + L"\\bin\\win64\\tamrixapplication.exe"), std::wstring::npos);
-
-    testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.40");
-    testing_support::deleteMachineTree(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.57");
 }
 
 TEST(LaunchRegistry, RuntimepathFollowedByExactversionTakesItAsTheFolder) {
@@ -149,14 +137,13 @@ TEST(LaunchRegistry, RuntimepathFollowedByExactversionTakesItAsTheFolder) {
     launcher.info.mode = "embeddedinstaller";
     launcher.info.sets = {};
     launcher.writePayload(launcher.standardPayload());
-    const std::wstring key = L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.41";
-    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, key, L"TAMRIXROOT",
+    const testing_support::TestMachineKey key(RegistryView::native, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime7.4.0.41");
+    ASSERT_TRUE(testing_support::setMachineString(RegistryView::native, key.path(), L"TAMRIXROOT",
                                                   installedRuntime(launcher, L"exact")));
     // Named by the token, in the launcher's working folder.
     const std::wstring named = installedRuntime(launcher, L"-exactversion");
 
     const LaunchResult result = launcher.run({L"-terrorGui", L"off", L"-runtimepath", L"-exactversion"});
-    testing_support::deleteMachineTree(RegistryView::native, key);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0u);
     const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);

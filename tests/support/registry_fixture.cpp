@@ -1,5 +1,7 @@
 #include "support/registry_fixture.h"
 
+#include <utility>
+
 #include "core/unique_handles.h"
 
 namespace testing_support {
@@ -14,6 +16,47 @@ tamrix::UniqueRegKey openForWriting(RegistryView view, const std::wstring& path)
                         &key, nullptr) != ERROR_SUCCESS)
         return {};
     return tamrix::UniqueRegKey(key);
+}
+
+SavedMachineKey::Tree readTree(HKEY key, REGSAM view) {
+    SavedMachineKey::Tree tree;
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, longestData = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, &longestSubkey, nullptr, &values, &longestName,
+                         &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return tree;
+    for (DWORD i = 0; i < values; ++i) {
+        SavedMachineKey::Value value{std::wstring(longestName + 1, L'\0'), REG_NONE, std::vector<BYTE>(longestData)};
+        DWORD nameLength = longestName + 1;
+        DWORD size = longestData;
+        if (RegEnumValueW(key, i, value.name.data(), &nameLength, nullptr, &value.type, value.data.data(), &size) !=
+            ERROR_SUCCESS)
+            continue;
+        value.name.resize(nameLength);
+        value.data.resize(size);
+        tree.values.push_back(std::move(value));
+    }
+    for (DWORD i = 0; i < subkeys; ++i) {
+        std::wstring name(longestSubkey + 1, L'\0');
+        DWORD nameLength = longestSubkey + 1;
+        if (RegEnumKeyExW(key, i, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        name.resize(nameLength);
+        HKEY subkey = nullptr;
+        if (RegOpenKeyExW(key, name.c_str(), 0, KEY_READ | view, &subkey) != ERROR_SUCCESS) continue;
+        const tamrix::UniqueRegKey owned(subkey);
+        tree.subkeys.emplace_back(name, readTree(owned.get(), view));
+    }
+    return tree;
+}
+
+void writeTree(RegistryView view, const std::wstring& path, const SavedMachineKey::Tree& tree) {
+    const tamrix::UniqueRegKey key = openForWriting(view, path);
+    if (!key) return;
+    for (const SavedMachineKey::Value& value : tree.values) {
+        RegSetValueExW(key.get(), value.name.c_str(), 0, value.type, value.data.empty() ? nullptr : value.data.data(),
+                       static_cast<DWORD>(value.data.size()));
+    }
+    for (const auto& [name, subtree] : tree.subkeys) writeTree(view, path + L"\\" + name, subtree);
 }
 
 }  // namespace
@@ -49,6 +92,25 @@ bool deleteMachineTree(RegistryView view, const std::wstring& path) {
     const LONG emptied = RegDeleteTreeW(owned.get(), nullptr);
     owned.reset();
     return emptied == ERROR_SUCCESS && RegDeleteKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), viewFlag(view), 0) == ERROR_SUCCESS;
+}
+
+TestMachineKey::TestMachineKey(RegistryView view, std::wstring path) : view_(view), path_(std::move(path)) {
+    deleteMachineTree(view_, path_);
+}
+
+TestMachineKey::~TestMachineKey() { deleteMachineTree(view_, path_); }
+
+SavedMachineKey::SavedMachineKey(RegistryView view, std::wstring path) : view_(view), path_(std::move(path)) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), 0, KEY_READ | viewFlag(view_), &key) != ERROR_SUCCESS)
+        return;
+    const tamrix::UniqueRegKey owned(key);
+    saved_ = readTree(owned.get(), viewFlag(view_));
+}
+
+SavedMachineKey::~SavedMachineKey() {
+    deleteMachineTree(view_, path_);
+    if (saved_) writeTree(view_, path_, *saved_);
 }
 
 }  // namespace testing_support
