@@ -21,6 +21,10 @@ function(tamrix_add_test name)
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
+  # Every test starts from the prefix's registry as the tests expect it (tests/CMakeLists.txt).
+  # Added at the end of the directory, so that a FIXTURES_REQUIRED set there later keeps it.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL set_property TEST [[${name}]] APPEND PROPERTY FIXTURES_REQUIRED clean_registry)")
 endfunction()
 
 # tamrix_add_program(NAME SOURCES ... [GUI] [OUTPUT_NAME name] [LIBS ...])

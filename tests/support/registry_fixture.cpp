@@ -6,9 +6,9 @@
 
 namespace testing_support {
 
-namespace {
-
 REGSAM viewFlag(RegistryView view) { return view == RegistryView::wow32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+
+namespace {
 
 tamrix::UniqueRegKey openForWriting(RegistryView view, const std::wstring& path) {
     HKEY key = nullptr;

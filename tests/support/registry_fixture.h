@@ -14,6 +14,9 @@ namespace testing_support {
 
 enum class RegistryView { native, wow32 };
 
+// The access flag that opens a key in that view.
+REGSAM viewFlag(RegistryView view);
+
 // Creates the key (and the keys above it); true on success.
 bool createMachineKey(RegistryView view, const std::wstring& path);
 bool setMachineDword(RegistryView view, const std::wstring& path, const std::wstring& name, DWORD value);
