@@ -1,8 +1,10 @@
 // The launcher as its own process with windows off: the plain embedded first and second run,
-// the ends of a run and what each leaves on disk, compact mode, two launchers on one lock.
+// the ends of a run and what each leaves on disk, compact mode, the default preferences folder,
+// two launchers on one lock.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <map>
 #include <thread>
@@ -412,6 +414,36 @@ TEST(LaunchRun, CompactModeUsesTheFolderAFullLauncherRemembered) {
                          "EXIT FAILURE: The specified runtime does not have all components installed. Please "
                          "install the full runtime."));
     DeleteFileW(compact.logFile(incomplete.processId).c_str());
+}
+
+TEST(LaunchRun, WithoutPrefsdirTheStateFilesGoBelowTheShortProfileFolder) {
+    Launcher launcher("7.2.0.11-default-prefs");
+    // A name of this run alone, so that no other preferences folder is touched.
+    launcher.info.prefsName = "LaunchTests_" + std::to_string(GetCurrentProcessId());
+    launcher.writePayload(launcher.standardPayload());
+    wchar_t profile[MAX_PATH] = {};
+    ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, profile), S_OK);
+    wchar_t shortProfile[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW(profile, shortProfile, MAX_PATH), 0u);
+    const std::wstring tamrixFolder = std::wstring(shortProfile) + L"\\.tamrix";
+    const std::wstring prefs = tamrixFolder + L"\\" + wide(launcher.info.prefsName);
+    const auto removePrefs = [&] {
+        testing_support::removeTree(prefs);
+        RemoveDirectoryW(tamrixFolder.c_str());  // only when no other name is in it
+    };
+    removePrefs();
+    const tamrix::ScopeExit cleanup(removePrefs);
+
+    ASSERT_TRUE(launcher.start(offPlus({}), false).started);
+    ASSERT_EQ(launcher.wait().exitCode, 0u);
+    EXPECT_EQ(readText(prefs + L"\\runtime\\accept.dat"), launcher.info.version + "\r\n");
+    EXPECT_EQ(readText(prefs + L"\\runtime\\compactPath.ini"),
+              launcher.info.version + "=" + launcher.info.defaultParent + "\r\n");
+    // No "tamrix.prefs" there: the setup folder is the application folder and stays.
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    const std::wstring model = records[0].args.at(1);
+    testing_support::removeTree(model.substr(0, model.rfind(L'\\')));
 }
 
 TEST(LaunchRun, TwoLaunchersOfOneRuntimeUnpackItOnceOneWaitingOnTheLock) {
