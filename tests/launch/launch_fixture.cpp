@@ -191,24 +191,39 @@ std::vector<testing_support::StandInRecord> Launcher::appRecords() const {
     return testing_support::readStandInRecords(appRecord);
 }
 
-size_t Launcher::applicationStarts() {
-    // Each process of the job that ends posts to the port; the bound is reached only by a hung one.
-    const ULONGLONG end = GetTickCount64() + 120000;
+bool Launcher::jobEnded(DWORD timeoutMs) {
+    // Each process of the job that ends posts to the port.
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
     for (;;) {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
         if (!QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
                                        sizeof accounting, nullptr)) {
-            throw std::runtime_error("cannot read the launcher's job");
+            return false;
         }
-        if (accounting.ActiveProcesses == 0) return appRecords().size();
+        if (accounting.ActiveProcesses == 0) return true;
         const ULONGLONG now = GetTickCount64();
         DWORD message = 0;
         ULONG_PTR key = 0;
         OVERLAPPED* detail = nullptr;
         if (now >= end ||
             !GetQueuedCompletionStatus(jobPort.get(), &message, &key, &detail, static_cast<DWORD>(end - now))) {
-            throw std::runtime_error("a process that the launcher started is still running");
+            return false;
         }
+    }
+}
+
+size_t Launcher::applicationStarts() {
+    // The bound is reached only by a hung process.
+    if (!jobEnded(120000)) throw std::runtime_error("a process that the launcher started is still running");
+    return appRecords().size();
+}
+
+Launcher::~Launcher() {
+    // The folder goes with this object: no process of the job may still use it or write its
+    // records then. A launcher that an early assertion left at a question is ended.
+    if (!jobEnded(30000)) {
+        TerminateJobObject(job.get(), 999);
+        jobEnded(5000);
     }
 }
 

@@ -65,6 +65,8 @@ public:
     // Its "tamrix.prefs" puts the application folders below apps, so that a successful run
     // leaves no setup folder in the shared temporary folder.
     explicit Launcher(const std::string& version);
+    // Waits for every process of its runs to end before its folder is removed.
+    ~Launcher();
 
     // Version, default parent (an existing folder of this test) and the two sets.
     InfoLines info;
@@ -110,6 +112,9 @@ private:
     tamrix::UniqueHandle jobPort;
     tamrix::UniqueHandle process;
     DWORD processId = 0;
+
+    // True once no process of the job is left; false when one still runs after timeoutMs.
+    bool jobEnded(DWORD timeoutMs);
 };
 
 // The folder after " to " in the log's "Extracting data payload from " line; empty when none.
