@@ -213,15 +213,14 @@ std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstrin
     endRun(tamrix::exitcode::failure);
 }
 
-bool createOwnerOnlyFile(const std::wstring& path) {
+tamrix::UniqueFile createOwnerOnlyFile(const std::wstring& path) {
     OwnerOnlySecurity security(false);
-    if (!security.attributes()) return false;
+    if (!security.attributes()) return tamrix::UniqueFile();
     // An existing file keeps its own rights when it is overwritten, and may be another user's
     // or a link to elsewhere: it goes, and a new one is made or none.
     DeleteFileW(path.c_str());
-    const tamrix::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.attributes(), CREATE_NEW,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid();
+    return tamrix::UniqueFile(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          security.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/unique_handles.h"
+
 namespace TXLogger {
 class Logger;
 }
@@ -37,8 +39,10 @@ enum class Access { inherited, ownerOnly };
 // (endRun) after 25 failures.
 std::wstring createUniqueDirectory(const std::wstring& parent, const std::wstring& name,
                                    Access access = Access::inherited);
-// Makes path a new empty file that only the owner, SYSTEM and the Administrators may use;
-// a file already there is deleted first. False when no such file could be made.
-bool createOwnerOnlyFile(const std::wstring& path);
+// Makes path a new empty file that only the owner, SYSTEM and the Administrators may use and
+// gives it open for writing, shared for reading and writing but not for deletion; a file
+// already there is deleted first. Not valid when no such file could be made: then
+// GetLastError tells why.
+tamrix::UniqueFile createOwnerOnlyFile(const std::wstring& path);
 // Deletes a folder tree, logging the first failure. Links inside are removed, never followed.
 bool removeDirectoryRecursive(std::wstring dir, TXLogger::Logger& logger);

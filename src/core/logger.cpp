@@ -30,12 +30,14 @@ std::string asctimeText(const std::tm& t) {
 Logger::Logger() = default;
 
 Logger::Logger(const std::wstring& path, Access access) : path(path) {
-    // Emptied, an existing file would keep its own rights: an owner-only log is a new file.
-    if (access == Access::ownerOnly && !createOwnerOnlyFile(path)) return;
-    // Text mode: every line feed reaches the file as CR LF. The runtime library opens the
-    // file shared for reading and writing, not for deletion.
-    stream.open(path.c_str(), std::ios::out | std::ios::trunc);
-    if (stream.is_open()) stream << "Program started at " << asctimeText(localNow()) << '\n';
+    // Emptied, an existing file would keep its own rights: an owner-only log is a new file,
+    // never opened again by name, so that nothing can be put in its place in between.
+    if (access == Access::ownerOnly)
+        file = createOwnerOnlyFile(path);
+    else
+        file.reset(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) write("Program started at " + asctimeText(localNow()) + '\n');
 }
 
 Logger::~Logger() { close(); }
@@ -47,18 +49,27 @@ void Logger::log(Writer writer) {
 }
 
 void Logger::writeLine(const std::string& message) {
-    if (!stream.is_open()) return;
+    if (!file) return;
     const std::tm t = localNow();
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%.2d:%.2d:%.2d ", t.tm_hour, t.tm_min, t.tm_sec);
-    stream << prefix << message << '\n';
-    stream.flush();
+    write(prefix + message + '\n');
 }
 
-void Logger::close() {
-    if (stream.is_open()) stream.close();
+// As a text-mode stream writes: every line feed reaches the file as CR LF, at once.
+void Logger::write(const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() + 16);
+    for (const char c : text) {
+        if (c == '\n') bytes += '\r';
+        bytes += c;
+    }
+    DWORD written = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-bool Logger::isOpen() const { return stream.is_open(); }
+void Logger::close() { file.reset(); }
+
+bool Logger::isOpen() const { return file.valid(); }
 
 }  // namespace TXLogger

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 
 #include "core/file_helpers.h"
+#include "core/unique_handles.h"
 
 namespace TXLogger {
 
@@ -24,7 +24,8 @@ public:
     // Creates or empties the file, shared for reading and writing but not for deletion,
     // and writes the "Program started at " line. A file that does not open drops every line.
     // With Access::ownerOnly the file is made anew for this user only (one already there is
-    // deleted first), and every line is dropped when that cannot be done.
+    // deleted first) and written through the handle that made it, and every line is dropped
+    // when that cannot be done.
     explicit Logger(const std::wstring& path, Access access = Access::inherited);
     ~Logger();
 
@@ -42,7 +43,9 @@ public:
     std::wstring path;
 
 private:
-    std::ofstream stream;
+    void write(const std::string& text);
+
+    tamrix::UniqueFile file;
 };
 
 // The 24 characters of the C library's asctime form ("Sun Jan  5 03:04:05 2025"), English names.
