@@ -3,6 +3,7 @@
 
 #include "core/constants.h"
 #include "core/errors.h"
+#include "core/folder_trust.h"
 #include "core/logger.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
@@ -58,16 +59,10 @@ bool removeLinkEntry(const std::wstring& path, DWORD attributes) {
 }
 
 // The SID of the process's user as text; empty when the token cannot tell.
-std::wstring processUserSid() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-    const tamrix::UniqueHandle ownedToken(token);
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+std::wstring processUserSidText() {
+    std::vector<BYTE> sid = processUserSid();
     wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) return {};
+    if (sid.empty() || !ConvertSidToStringSidW(sid.data(), &text)) return {};
     const tamrix::UniqueLocal<wchar_t*> ownedText(text);
     return text;
 }
@@ -78,7 +73,7 @@ std::wstring processUserSid() {
 class OwnerOnlySecurity {
 public:
     explicit OwnerOnlySecurity(bool folder) {
-        const std::wstring user = processUserSid();
+        const std::wstring user = processUserSidText();
         if (user.empty()) return;
         std::wstring dacl = L"D:P";
         for (const std::wstring& sid : {std::wstring(L"SY"), std::wstring(L"BA"), user})
@@ -97,6 +92,23 @@ private:
     tamrix::UniqueLocal<PSECURITY_DESCRIPTOR> descriptor_;
     SECURITY_ATTRIBUTES attributes_{};
 };
+
+[[noreturn]] void refuseTempFolder(const std::wstring& folder, const std::wstring& reason,
+                                   const std::wstring& details = {}) {
+    throw TempFolderRefused{L"The temporary folder " + folder + L" cannot be used: " + reason + L".", details};
+}
+
+// The drive's "\temp\" is shared: whoever makes it first owns it, and whoever may move it or
+// what is in it can put another program in place of the one the user is asked to elevate.
+void claimSharedTempFolder(const std::wstring& folder) {
+    const std::wstring path = folder.substr(0, folder.size() - 1);
+    OwnerOnlySecurity ownerOnly(true);
+    if (!ownerOnly.attributes()) refuseTempFolder(folder, L"its permissions cannot be set up");
+    if (CreateDirectoryW(path.c_str(), ownerOnly.attributes())) return;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) refuseTempFolder(folder, L"it cannot be created", lastErrorText());
+    if (const FolderTrust trust = readFolderTrust(path); trust != FolderTrust::trusted)
+        refuseTempFolder(folder, folderTrustReason(trust));
+}
 
 }  // namespace
 
@@ -126,16 +138,16 @@ std::wstring tempPath() {
 }
 
 std::wstring safeTempPath() {
-    std::wstring t = tempPath();
+    const std::wstring t = tempPath();
     if (t.empty()) return t;
-    if (!isAscii(t)) {
-        std::wstring drive;
-        if (getEnvironmentVariable(L"SystemDrive", drive) && isAscii(drive))
-            t = drive + L"\\temp\\";
-        else
-            t = L"C:\\temp\\";
-    }
-    return withTrailingSeparator(t);
+    if (isAscii(t)) return withTrailingSeparator(t);
+    // Still a folder that only the user controls, when the system gives it an ASCII name.
+    if (const std::wstring shortForm = shortPathOf(t); isAscii(shortForm)) return withTrailingSeparator(shortForm);
+    std::wstring drive;
+    if (!getEnvironmentVariable(L"SystemDrive", drive) || !isAscii(drive)) drive = L"C:";
+    const std::wstring shared = drive + L"\\temp\\";
+    claimSharedTempFolder(shared);
+    return shared;
 }
 
 std::wstring shellFolderPath(int csidl) {

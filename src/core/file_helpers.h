@@ -17,7 +17,14 @@ bool listFiles(const std::wstring& pattern, std::vector<std::wstring>& names);
 // a longer path comes back cut; empty when it cannot be read.
 std::wstring launcherPath(unsigned long capacity = 260);
 std::wstring tempPath();
-// A temporary folder whose path is pure ASCII, ending in a separator; nothing is created.
+// Why no temporary folder with a pure ASCII path can be used; the message names the folder.
+struct TempFolderRefused {
+    std::wstring message;
+    std::wstring details;
+};
+// A temporary folder whose path is pure ASCII, ending in a separator: the user's own, or its
+// short form, or else the system drive's "\temp\" when only the user and the system control
+// it (made so when missing). Throws TempFolderRefused when none of them serves.
 std::wstring safeTempPath();
 // A special folder by its CSIDL; empty when the shell cannot tell it.
 std::wstring shellFolderPath(int csidl);

@@ -16,6 +16,7 @@
 #include "support/folder_access.h"
 #include "support/message_box_watcher.h"
 #include "support/stand_in_records.h"
+#include "support/temp_dir.h"
 #include "support/tree_listing.h"
 #include "support/window_driver.h"
 
@@ -268,10 +269,11 @@ TEST(LaunchRun, SetupFolderAndLogInTheSharedTempFolderLetInOnlyTheUser) {
     launcher.writePayload(launcher.standardPayload());
     // Without an application-folder setting the setup folder is the application folder and stays.
     DeleteFileW((launcher.prefs + L"\\tamrix.prefs").c_str());
-    // A temporary folder that is not pure ASCII sends both below the drive's "\temp\", which
-    // every user may write to.
-    const testing_support::ScopedEnvironmentVariable tmp(L"TMP", L"C:\\users\\T\u00e9mp");
-    const testing_support::ScopedEnvironmentVariable temp(L"TEMP", L"C:\\users\\T\u00e9mp");
+    // A temporary folder that is not pure ASCII and has no short form (it does not exist yet)
+    // sends both below the drive's "\temp\".
+    const testing_support::TempDir dir;
+    const testing_support::ScopedEnvironmentVariable tmp(L"TMP", (dir / L"T\u00e9mp").c_str());
+    const testing_support::ScopedEnvironmentVariable temp(L"TEMP", (dir / L"T\u00e9mp").c_str());
     ASSERT_EQ(safeTempPath(), L"C:\\temp\\");
 
     ASSERT_EQ(launcher.run(offPlus({})).exitCode, 0u);
@@ -290,6 +292,28 @@ TEST(LaunchRun, SetupFolderAndLogInTheSharedTempFolderLetInOnlyTheUser) {
     ASSERT_TRUE(isFile(launcher.logFile(failed.processId)));
     testing_support::expectOnlyTheOwnerLetIn(launcher.logFile(failed.processId));
     DeleteFileW(launcher.logFile(failed.processId).c_str());
+}
+
+TEST(LaunchRun, NonAsciiTempThatHasAnAsciiShortFormHoldsTheSetupFolder) {
+    Launcher launcher("7.2.0.3-short-temp");
+    launcher.writePayload(launcher.standardPayload());
+    // Without an application-folder setting the setup folder is the application folder and stays.
+    DeleteFileW((launcher.prefs + L"\\tamrix.prefs").c_str());
+    testing_support::TempDir dir;
+    const std::wstring userTemp = dir / L"J\u00f6s\u00e9";
+    ASSERT_TRUE(CreateDirectoryW(userTemp.c_str(), nullptr));
+    const testing_support::ScopedEnvironmentVariable tmp(L"TMP", userTemp.c_str());
+    const testing_support::ScopedEnvironmentVariable temp(L"TEMP", userTemp.c_str());
+
+    ASSERT_EQ(launcher.run(offPlus({})).exitCode, 0u);
+    const auto records = testing_support::waitForStandInRecords(launcher.appRecord, 1);
+    ASSERT_EQ(records.size(), 1u);
+    const std::wstring model = records[0].args.at(1);
+    const std::wstring setup = model.substr(0, model.rfind(L'\\'));
+    wchar_t longForm[MAX_PATH] = {};
+    ASSERT_GT(GetLongPathNameW(setup.c_str(), longForm, MAX_PATH), 0u) << narrow(setup);
+    EXPECT_EQ(parentDirectory(longForm), userTemp + L"\\") << narrow(setup);
+    testing_support::removeTree(setup);
 }
 
 TEST(LaunchRun, ReportedFailureRemovesTheSetupFolderAndKeepsTheLog) {

@@ -221,7 +221,14 @@ int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wst
                   .launcherPath = launcherPath()};
     scanRuntimeOptions(run);
     const std::wstring& processId = run.processId;
-    const std::wstring tmpParent = !tmpdir.empty() ? tmpdir : safeTempPath();
+    std::wstring tmpParent = tmpdir;
+    try {
+        if (tmpParent.empty()) tmpParent = safeTempPath();
+    } catch (const TempFolderRefused& refused) {
+        holder.destroyWindow();
+        TXLogger::Logger noFile;
+        return kwSetupError(refused.message, refused.details, L"", noFile, guiEnabled);
+    }
 
     std::wstring setupFolder;
     try {
