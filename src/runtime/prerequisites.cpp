@@ -30,7 +30,14 @@ void copyLogLines(const std::wstring& path, TXLogger::Logger& logger) {
 }  // namespace
 
 ExternalInstallerHandler::ExternalInstallerHandler(const SetupEnv& env, const RuntimeInfo& info)
-    : env(env), info(info), logFile(safeTempPath() + logFileName) {}
+    : env(env), info(info) {
+    // Only a run that starts the installer needs the folder; that run reports the refusal.
+    try {
+        logFile = safeTempPath() + logFileName;
+    } catch (const TempFolderRefused& refused) {
+        logFolderRefused = refused;
+    }
+}
 
 std::wstring ExternalInstallerHandler::buildInstallerArguments() const {
     CommandLine commandLine;
@@ -49,13 +56,20 @@ bool ExternalInstallerHandler::runExternalInstallers() {
 
     const std::wstring program = env.setupTempDir + L"\\" + tamrix::prerequisitesInstallerName;
     const std::wstring parameters = buildInstallerArguments();
-    // The path lies in a folder that other users may write to: what they left there would be
-    // taken for the installer's log, or written through by the elevated installer.
-    DeleteFileW(logFile.c_str());
+    if (logFolderRefused) env.errors->reportError(logFolderRefused->message, logFolderRefused->details);
+    // Made new and for this user only before the elevated installer writes to it: a file that
+    // someone else left or planted at the path would be taken for its log, or written through.
+    if (!createOwnerOnlyFile(logFile))
+        env.errors->reportError(L"Unable to create the log file of the Installer utility " + logFile, lastErrorText());
     tamrix::UniqueHandle process;
     if (!startProgramWithShell(
-            {.program = program, .parameters = parameters, .folder = info.runtimeRoot, .verb = L"runas"}, process) || !process)
-        env.errors->reportError(L"Failed to start Installer utility", lastErrorText());
+            {.program = program, .parameters = parameters, .folder = info.runtimeRoot, .verb = L"runas"}, process) ||
+        !process) {
+        const std::wstring details = lastErrorText();
+        // The empty log made for it goes too, before the report ends the run.
+        DeleteFileW(logFile.c_str());
+        env.errors->reportError(L"Failed to start Installer utility", details);
+    }
 
     logger.log([&](std::ostream& out) { out << "Started subprocess in Installer utility " << toUtf8(parameters); });
     // An exit code that cannot be read counts as installed.

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
+#include "core/file_helpers.h"
 #include "core/setup_env.h"
 #include "runtime/runtime_info.h"
 
@@ -34,6 +36,8 @@ public:
     std::wstring logFile;
     bool installVcRuntimes = false;
     bool installDotNet = false;
+    // Set when no safe folder for the log could be found; reported when the installer is to run.
+    std::optional<TempFolderRefused> logFolderRefused;
 };
 
 // Set once the restart question was answered "Continue"; the question is asked once per process.

@@ -288,10 +288,12 @@ TEST_F(EmbeddedInstallTest, MissingDotNetGivesDotnetAndFreesTheInstallerFolder) 
 
 TEST_F(EmbeddedInstallTest, InstallerFolderThatCannotBeLockedStillRunsTheInstaller) {
     setDotNet(false);
-    // procfs refuses new folders even to root, so neither the folder nor its lock can be made.
-    ScopedEnvironmentVariable tmp(L"TMP", L"Z:\\proc\\no-such-folder");
-    ScopedEnvironmentVariable temp(L"TEMP", L"Z:\\proc\\no-such-folder");
-    ASSERT_EQ(prerequisitesFolder(), L"Z:\\proc\\no-such-folder\\Runtime_Library_Installer");
+    // A file in the folder's place: neither the folder nor its lock can be made, while the
+    // installer's log beside it can.
+    writeBytes(run.temp / L"Runtime_Library_Installer", "");
+    ScopedEnvironmentVariable tmp(L"TMP", run.temp.path().c_str());
+    ScopedEnvironmentVariable temp(L"TEMP", run.temp.path().c_str());
+    ASSERT_EQ(prerequisitesFolder(), run.temp / L"Runtime_Library_Installer");
     EmbeddedRuntime runtime(run.env, run.info);
     auto worker = std::async(std::launch::async, [&] { runtime.installPrerequisites(); });
     ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "waits for a lock for ever";

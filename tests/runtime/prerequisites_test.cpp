@@ -4,17 +4,20 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
 #include "core/file_helpers.h"
 #include "core/text_conversion.h"
+#include "core/unique_handles.h"
 #include "runtime/prerequisites.h"
 #include "support/dialog_answer.h"
 #include "support/file_io.h"
 #include "support/runtime_test_env.h"
 #include "support/stand_in_protocol.h"
 #include "support/stand_in_records.h"
+#include "support/unix_links.h"
 
 using namespace testing_support;
 namespace protocol = testing_support::stand_in;
@@ -85,14 +88,89 @@ TEST_F(PrerequisitesInstallerTest, CommandLineNamesWhatIsMissing) {
     EXPECT_TRUE(run.logHas("Started subprocess in Installer utility " + toUtf8(expectedParameters(true, true))));
 }
 
-TEST_F(PrerequisitesInstallerTest, AFileLeftAtTheLogPathIsGoneBeforeTheInstallerStarts) {
+TEST_F(PrerequisitesInstallerTest, TheInstallerFindsALogFileMadeNewForIt) {
     writeBytes(handler.logFile, "left by someone else\n");
     handler.installDotNet = true;
     EXPECT_FALSE(handler.runExternalInstallers());
     const auto records = readStandInRecords(record);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].args.at(3), handler.logFile) << "the path stays";
-    EXPECT_EQ(records[0].logFile, L"absent");
+    EXPECT_EQ(records[0].logFile, L"found");
+    EXPECT_FALSE(exists(handler.logFile));
+}
+
+TEST_F(PrerequisitesInstallerTest, ALogFileThatCannotBeReplacedStopsTheRunBeforeTheInstallerStarts) {
+    writeBytes(handler.logFile, "held by someone else\n");
+    {
+        // Open without delete sharing: it can be neither deleted nor made anew.
+        const tamrix::UniqueFile held(CreateFileW(handler.logFile.c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held.valid());
+        handler.installVcRuntimes = true;
+        try {
+            handler.runExternalInstallers();
+            ADD_FAILURE() << "no report";
+        } catch (const ReportedError& e) {
+            EXPECT_EQ(e.message, L"Unable to create the log file of the Installer utility " + handler.logFile);
+            EXPECT_FALSE(e.details.empty());
+        }
+    }
+    EXPECT_FALSE(exists(record)) << "the installer was started";
+    DeleteFileW(handler.logFile.c_str());
+}
+
+// The temporary folder as the launcher finds it when the user's holds a non-ASCII character.
+class NonAsciiTempTest : public PrerequisitesInstallerTest {
+protected:
+    NonAsciiTempTest()
+        : userTemp(run.temp / L"J\u00f6s\u00e9"),
+          drive(run.temp / L"drive"),
+          tmp(L"TMP", userTemp.c_str()),
+          temp(L"TEMP", userTemp.c_str()),
+          systemDrive(L"SystemDrive", drive.c_str()) {
+        makeFolders(drive);
+    }
+
+    std::wstring userTemp;
+    std::wstring drive;
+    ScopedEnvironmentVariable tmp, temp, systemDrive;
+};
+
+TEST_F(NonAsciiTempTest, TheLogLiesInTheShortFormOfTheUsersTemp) {
+    makeFolders(userTemp);
+    ExternalInstallerHandler inUserTemp(run.env, run.info);
+    wchar_t longForm[MAX_PATH] = {};
+    ASSERT_GT(GetLongPathNameW(parentDirectory(inUserTemp.logFile).c_str(), longForm, MAX_PATH), 0u)
+        << toUtf8(inUserTemp.logFile);
+    EXPECT_EQ(longForm, userTemp);
+    EXPECT_TRUE(std::all_of(inUserTemp.logFile.begin(), inUserTemp.logFile.end(), [](wchar_t c) { return c < 128; }))
+        << toUtf8(inUserTemp.logFile);
+
+    inUserTemp.installDotNet = true;
+    EXPECT_FALSE(inUserTemp.runExternalInstallers());
+    const auto records = readStandInRecords(record);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].args.at(3), inUserTemp.logFile);
+    EXPECT_EQ(records[0].logFile, L"found");
+    EXPECT_TRUE(run.logHas("Installing components")) << "the installer's log reaches the launcher's log";
+}
+
+TEST_F(NonAsciiTempTest, ADrivesTempThatIsALinkIsRefusedBeforeTheInstallerStarts) {
+    // The user's folder is missing, so it has no short form: the drive's "\temp" is next.
+    const std::wstring elsewhere = run.temp / L"elsewhere";
+    makeFolders(elsewhere);
+    ASSERT_TRUE(makeUnixSymlink(drive + L"\\temp", elsewhere));
+    ExternalInstallerHandler refused(run.env, run.info);
+    refused.installDotNet = true;
+    try {
+        refused.runExternalInstallers();
+        ADD_FAILURE() << "no report";
+    } catch (const ReportedError& e) {
+        EXPECT_EQ(e.message, L"The temporary folder " + drive + L"\\temp\\ cannot be used: it is a link to another place.");
+    }
+    EXPECT_FALSE(exists(record)) << "the installer was started";
+    EXPECT_FALSE(exists(elsewhere + L"\\externalInstaller.log"));
+    EXPECT_TRUE(removeUnixSymlink(drive + L"\\temp"));
 }
 
 TEST_F(PrerequisitesInstallerTest, RestartCodeCopiesTheLogAndAsksForRestart) {
@@ -150,6 +228,7 @@ TEST_F(PrerequisitesInstallerTest, MissingProgramIsReportedWithTheSystemText) {
         EXPECT_FALSE(e.details.empty());
     }
     EXPECT_FALSE(exists(record));
+    EXPECT_FALSE(exists(handler.logFile)) << "the log made for it stays behind";
 }
 
 class RestartQuestionTest : public ::testing::Test {
