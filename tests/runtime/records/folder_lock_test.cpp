@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
+#include <functional>
 #include <vector>
 
 #include "core/unique_handles.h"
@@ -20,19 +20,30 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
-// Keeps the moment of every show, counted from its creation.
+// The waits of a failed attempt, each measured at least this long minus the slack of two clocks.
+constexpr double firstWaitSeconds = 0.1;
+constexpr double secondWaitSeconds = 0.9;
+constexpr double slackSeconds = 0.02;
+
+// Keeps the moment of every show; at the show numbered actAt, runs act before it returns.
 class TimedProgress : public testing_support::RecordingProgress {
 public:
     void show() override {
         RecordingProgress::show();
-        showTimes.push_back(secondsSince(created));
+        showTimes.push_back(Clock::now());
+        if (shows == actAt && act) {
+            act();
+            actedAt = Clock::now();
+        }
     }
-    Clock::time_point created = Clock::now();
-    std::vector<double> showTimes;
+    std::vector<Clock::time_point> showTimes;
+    int actAt = 0;
+    std::function<void()> act;
+    Clock::time_point actedAt;
 };
 
 class Event {
@@ -68,24 +79,29 @@ TEST_F(FolderLockTest, ALockHeldByAnotherProcessIsWaitedForWithTheProgressShown)
     ASSERT_TRUE(child.handle.valid());
     ASSERT_EQ(WaitForSingleObject(ready.handle.get(), 30000), WAIT_OBJECT_0);
 
+    // Two failed attempts while the holder runs, then the holder lets go and ends (it releases
+    // before it ends) inside the second show: the next attempt must find the lock free.
     TimedProgress progress;
-    std::future<bool> acquired = std::async(std::launch::async, [&] { return acquireLockFile(folder, progress); });
-    EXPECT_EQ(acquired.wait_for(std::chrono::milliseconds(2500)), std::future_status::timeout);
-    EXPECT_EQ(openLockFiles.count(folder), 0u);
+    progress.actAt = 2;
+    unsigned long holderExit = 1;
+    progress.act = [&] {
+        SetEvent(release.handle.get());
+        holderExit = testing_support::waitForProcess(child).exitCode;
+    };
+    const Clock::time_point started = Clock::now();
+    EXPECT_TRUE(acquireLockFile(folder, progress));
+    const Clock::time_point acquired = Clock::now();
+    EXPECT_EQ(holderExit, 0u);
 
-    const Clock::time_point released = Clock::now();
-    SetEvent(release.handle.get());
-    ASSERT_EQ(acquired.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    const double afterRelease = secondsSince(released);
-    EXPECT_TRUE(acquired.get());
-    EXPECT_EQ(testing_support::waitForProcess(child).exitCode, 0u);
-
-    // One show per failed attempt, the first about 100 ms into the wait.
-    ASSERT_GE(progress.shows, 2);
-    EXPECT_LT(progress.showTimes.front(), 0.6);
-    EXPECT_LT(afterRelease, 2.0);
+    // One show per failed attempt, and none after the release: the lock came at the next attempt.
+    ASSERT_EQ(progress.shows, 2);
     EXPECT_EQ(openLockFiles.count(folder), 1u);
     EXPECT_TRUE(exists(lockFile));
+    // Each attempt waits 100 ms before its show and 900 ms after it, however late it runs.
+    EXPECT_GE(secondsBetween(started, progress.showTimes[0]), firstWaitSeconds - slackSeconds);
+    EXPECT_GE(secondsBetween(progress.showTimes[0], progress.showTimes[1]),
+              secondWaitSeconds + firstWaitSeconds - slackSeconds);
+    EXPECT_GE(secondsBetween(progress.actedAt, acquired), secondWaitSeconds - slackSeconds);
 }
 
 TEST_F(FolderLockTest, ALockFileLeftByAnEndedProcessOpensAtOnce) {
@@ -94,11 +110,16 @@ TEST_F(FolderLockTest, ALockFileLeftByAnEndedProcessOpensAtOnce) {
     ASSERT_EQ(testing_support::waitForProcess(child).exitCode, 0u);
     ASSERT_TRUE(exists(lockFile));
 
-    TimedProgress progress;
-    const Clock::time_point start = Clock::now();
+    // Every failed attempt shows the progress: none shown, none failed, so nothing was waited for.
+    testing_support::RecordingProgress progress;
     EXPECT_TRUE(acquireLockFile(folder, progress));
-    EXPECT_LT(secondsSince(start), 0.5);
     EXPECT_EQ(progress.shows, 0);
+    EXPECT_EQ(openLockFiles.count(folder), 1u);
+    tamrix::UniqueFile other(CreateFileW(lockFile.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         0, nullptr));
+    EXPECT_FALSE(other.valid());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
 }
 
 TEST_F(FolderLockTest, ANewLockFileIsHiddenEmptyAndExclusiveAndGoesWithTheRelease) {
@@ -153,7 +174,8 @@ TEST_F(FolderLockTest, FailuresThatNoWaitingCuresEndTheWait) {
     struct Case {
         const char* what;
         std::wstring folder;
-        double atMostSeconds;
+        // One show per failed attempt that is waited for.
+        int atMostShows;
     };
     const std::wstring aFile = temp / L"a file";
     writeBytes(aFile, "x");
@@ -161,19 +183,18 @@ TEST_F(FolderLockTest, FailuresThatNoWaitingCuresEndTheWait) {
     CreateDirectoryW(lockIsFolder.c_str(), nullptr);
     CreateDirectoryW((lockIsFolder + L"\\lockfile").c_str(), nullptr);
     const Case cases[] = {
-        {"missing folder", temp / L"missing", 0.5},
-        {"a file in the folder's place", aFile, 0.5},
-        {"a folder named lockfile", lockIsFolder, 4.0},
+        {"missing folder", temp / L"missing", 0},
+        {"a file in the folder's place", aFile, 0},
+        {"a folder named lockfile", lockIsFolder, 3},
         // procfs refuses new files even to root.
-        {"a folder that cannot be written", L"Z:\\proc", 4.0},
+        {"a folder that cannot be written", L"Z:\\proc", 3},
     };
     for (const Case& c : cases) {
-        TimedProgress progress;
-        const Clock::time_point start = Clock::now();
+        testing_support::RecordingProgress progress;
         SetLastError(0);
         EXPECT_FALSE(acquireLockFile(c.folder, progress)) << c.what;
         EXPECT_NE(GetLastError(), 0u) << c.what;
-        EXPECT_LT(secondsSince(start), c.atMostSeconds) << c.what;
+        EXPECT_LE(progress.shows, c.atMostShows) << c.what;
         EXPECT_EQ(openLockFiles.count(c.folder), 0u) << c.what;
     }
 }
