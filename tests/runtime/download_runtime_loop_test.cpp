@@ -8,6 +8,10 @@
 #include <atomic>
 #include <memory>
 #include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/logger.h"
 #include "core/unique_handles.h"
@@ -65,6 +69,60 @@ std::vector<std::wstring> folderEntries(const std::wstring& folder) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The last write of a file or folder as the file system stamped it, in 100 ns; 0 when unknown.
+ULONGLONG lastWriteStamp(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Measures, while a download runs, each pause after a wrong checksum: from the log's line
+// about it to the deletion of the archive, as the file system stamped the log's last write
+// and the archive folder's last change. A watcher that looks late therefore measures no
+// shorter a pause; the next line or the next download comes only after the deletion.
+class ChecksumPauseWatch {
+public:
+    ChecksumPauseWatch(std::wstring log, std::wstring archiveFolder)
+        : log_(std::move(log)), folder_(std::move(archiveFolder)), thread_([this] { watch(); }) {}
+    ~ChecksumPauseWatch() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The pauses measured so far, in milliseconds; read once the download has ended.
+    std::vector<double> pausesMs() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return pauses_;
+    }
+
+private:
+    static constexpr char line[] = "Checksum was not correct. Retrying to download file a.isa\r\n";
+
+    void watch() {
+        size_t measured = count(readBytes(log_), line);
+        ULONGLONG logged = 0;
+        while (!stop_) {
+            const ULONGLONG logStamp = lastWriteStamp(log_);
+            const std::string text = readBytes(log_);
+            if (count(text, line) > measured && text.ends_with(line)) logged = logStamp;
+            if (logged != 0) {
+                if (const ULONGLONG folderStamp = lastWriteStamp(folder_); folderStamp > logged) {
+                    pauses_.push_back(static_cast<double>(folderStamp - logged) / 10000.0);
+                    measured = count(text, line);
+                    logged = 0;
+                }
+            }
+            Sleep(1);
+        }
+    }
+
+    std::wstring log_;
+    std::wstring folder_;
+    std::atomic<bool> stop_{false};
+    std::vector<double> pauses_;
+    std::thread thread_;
+};
 
 // The probe and the loop reached directly, talking to the test server instead of the server
 // that the registry setting names.
@@ -277,15 +335,18 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
         DownloadRuntime::serverChecked = false;
         const std::string bytes = serveArchive(70000);
         const std::wstring expected = upperCase ? upper(wide(sha256Hex(bytes))) : std::wstring(64, L'0');
-        const ULONGLONG started = GetTickCount64();
+        ChecksumPauseWatch watch(logPath, destination);
         try {
             download(bytes, expected);
             FAIL() << "the third wrong checksum must end the run";
         } catch (const ReportedError& e) {
             EXPECT_EQ(e.message, L"Download failed with exit code 0.");
         }
-        // Two pauses of five seconds between the three downloads.
-        EXPECT_GE(GetTickCount64() - started, 2 * DownloadRuntime::checksumRetryPauseMs);
+        // Two pauses of five seconds between the three downloads; the two stamps come from a
+        // coarse clock, one tick (at most 10 ms) apart at worst.
+        const std::vector<double> pauses = watch.pausesMs();
+        ASSERT_EQ(pauses.size(), 2u);
+        for (const double ms : pauses) EXPECT_GE(ms, 5000.0 - 10.0);
         const std::vector<ServedRequest> requests = gets();
         ASSERT_EQ(requests.size(), 3u);
         // The file was deleted before each new download: nothing is resumed.
