@@ -273,6 +273,8 @@ TEST_F(DownloadLoopTest, OneStallIsRetriedAndASecondInARowEndsTheRun) {
     const std::string log = logText();
     EXPECT_EQ(count(log, "Download of a.isa did not progress, retrying once\r\n"), 2u);
     EXPECT_EQ(count(log, "Partial file download current size 1000 of total size 200000\r\n"), 5u);
+    // The three stalls are the server's answers: a run that never reached it ends with a code of its own.
+    EXPECT_EQ(count(log, "Download exit code was 18\r\n"), 3u);
 }
 
 TEST_F(DownloadLoopTest, MissingArchiveEndsWithCode22AfterTheStallRule) {

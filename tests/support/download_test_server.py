@@ -22,6 +22,9 @@ NAME.plan beside it: each request takes the first line of the plan away and acts
     redirect         answers 302 with the same URL (the next request takes the next line)
     status N         answers with the HTTP status N and no body
 
+A connection that ends before any request (its TLS handshake failed, or the client closed it first) has no folder:
+it leaves a line in DIR/server.log instead.
+
 DIR/down-port names a port held bound without listening, so a connection to it is refused.
 DIR/silent-port names a port that listens and never accepts: the connection is made, but no
 TLS handshake ever comes back.
@@ -49,6 +52,12 @@ plan_lock = threading.Lock()
 log_lock = threading.Lock()
 
 
+def note(text):
+    """A line in server.log (the server's stderr)."""
+    sys.stderr.write("%s %s\n" % (time.strftime("%H:%M:%S"), text))
+    sys.stderr.flush()
+
+
 def take_plan_step(path):
     plan = path + ".plan"
     with plan_lock:
@@ -71,6 +80,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, format, *args):
         pass
 
+    def handle(self):
+        # The handshake runs here, in the connection's own thread: on the accepting thread one
+        # client slow to send its hello held every other client's connection, and one that gave
+        # up in the meantime was dropped without a trace.
+        self.requests_seen = 0
+        try:
+            self.request.do_handshake()
+        except (OSError, ValueError) as error:
+            note("%s:%d: TLS handshake failed: %s" % (*self.client_address, error))
+            return
+        super().handle()
+        if not self.requests_seen:
+            note("%s:%d: connection ended before a request" % self.client_address)
+
     def local_path(self):
         rel = self.path.split("?", 1)[0].lstrip("/")
         full = os.path.realpath(os.path.join(self.server.www, rel))
@@ -79,6 +102,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return full
 
     def record(self, full):
+        self.requests_seen += 1
         folder = os.path.dirname(full) if full else self.server.www
         if not os.path.isdir(folder):
             return
@@ -221,7 +245,7 @@ def serve(folder):
     httpd.www = www
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
-    httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+    httpd.socket = context.wrap_socket(httpd.socket, server_side=True, do_handshake_on_connect=False)
     # Bound, never listening: connections to it are refused while the server runs.
     down = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     down.bind(("127.0.0.1", 0))
