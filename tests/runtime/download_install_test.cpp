@@ -22,7 +22,7 @@ namespace protocol = testing_support::stand_in;
 
 namespace {
 
-const std::wstring version = L"9.3.0." + std::to_wstring(GetCurrentProcessId());
+const std::wstring version = uniqueVersion(L"9.3.0.");
 const std::wstring runtimeKey = L"SOFTWARE\\TAMRIX\\TAMRIXRuntime" + version;
 
 // Served name, fixture archive made by tests/runtime/install.cmake.

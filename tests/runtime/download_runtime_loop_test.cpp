@@ -37,11 +37,6 @@ std::string randomBytes(size_t size, unsigned seed) {
     return bytes;
 }
 
-std::wstring uniqueVersion() {
-    static std::atomic<unsigned> counter{0};
-    return L"9.1." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++);
-}
-
 size_t count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
@@ -185,7 +180,7 @@ protected:
     std::wstring logPath = work / L"run.log";
     std::unique_ptr<TXLogger::Logger> logger = std::make_unique<TXLogger::Logger>(logPath);
     ThrowingErrorProvider errors;
-    std::wstring version = uniqueVersion();
+    std::wstring version = uniqueVersion(L"9.1.");
 };
 
 TEST_F(DownloadLoopTest, CompleteDownloadProbesOnceAndSendsOnlyTheRuntimeHeader) {
@@ -253,7 +248,7 @@ TEST_F(DownloadLoopTest, OneStallIsRetriedAndASecondInARowEndsTheRun) {
     };
     for (const Case& c : {Case{"drop 1000\nstall\nok\n", true}, Case{"drop 1000\nstall\nstall\nok\n", false}}) {
         SCOPED_TRACE(c.plan);
-        version = uniqueVersion();
+        version = uniqueVersion(L"9.1.");
         DeleteFileW((destination + L"\\a.isa").c_str());
         const std::string bytes = serveArchive(200000, c.plan);
         if (c.completes) {
@@ -332,7 +327,7 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
     // A digest in upper case is as wrong as any other.
     for (const bool upperCase : {false, true}) {
         SCOPED_TRACE(upperCase ? "upper-case digest" : "wrong digest");
-        version = uniqueVersion();
+        version = uniqueVersion(L"9.1.");
         DeleteFileW((destination + L"\\a.isa").c_str());
         DownloadRuntime::serverChecked = false;
         const std::string bytes = serveArchive(70000);

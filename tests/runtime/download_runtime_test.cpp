@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 
 #include "payload/payload_handler.h"
 #include "runtime/download/download_base_url.h"
@@ -28,18 +27,13 @@ public:
     using DownloadRuntime::parseCurlExitCodeAndThrow;
 };
 
-std::wstring uniqueVersion() {
-    static std::atomic<unsigned> counter{0};
-    return L"9.2." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(counter++);
-}
-
 class DownloadRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DownloadRuntime::sizeFileLoaded = false;
         DownloadRuntime::serverChecked = false;
         setBaseUrl(server.baseUrl());
-        t.info.version = uniqueVersion();
+        t.info.version = uniqueVersion(L"9.2.");
         t.info.mode = L"download";
     }
     void TearDown() override { deleteMachineTree(RegistryView::native, download::baseUrlKey); }
@@ -159,7 +153,7 @@ TEST_F(DownloadRuntimeTest, ValuesThatCurlWouldMisreadEndTheRunBeforeAnyRequest)
         SCOPED_TRACE(std::string(c.message.begin(), c.message.end()));
         DownloadRuntime::sizeFileLoaded = false;
         DownloadRuntime::serverChecked = false;
-        t.info.version = c.version.empty() ? uniqueVersion() : c.version;
+        t.info.version = c.version.empty() ? uniqueVersion(L"9.2.") : c.version;
         t.info.archivesToInstall = c.pending;
         if (c.message.empty()) serveArchives({{c.name, "abc"}});
         makeFolders(c.destination);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -37,6 +38,18 @@ std::string ServedRequest::header(const std::string& name) const {
 
 bool ServedRequest::hasHeader(const std::string& name) const {
     return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return lower(h.first) == lower(name); });
+}
+
+std::wstring uniqueVersion(const std::wstring& prefix) {
+    static std::atomic<unsigned> counter{0};
+    // The id with the moment of creation names one process: an id comes back only after its
+    // process has ended. Milliseconds, modulo about eleven days.
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const ULONGLONG createdMs =
+        ((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime) / 10000;
+    return prefix + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(createdMs % 1000000000) + L"." +
+           std::to_wstring(counter++);
 }
 
 std::wstring buildTreePath(const std::wstring& relative) {

@@ -48,6 +48,11 @@ private:
     int silentPort_ = 0;
 };
 
+// prefix + a name of this process + a count: a version under which no other test program of the
+// Wine session has served. Wine hands a process id out again once its process has ended, and
+// that process's folders, with the requests recorded there, are served until the server stops.
+std::wstring uniqueVersion(const std::wstring& prefix);
+
 // A folder of the build tree (TAMRIX_BUILD_DIR, a host path) as a Windows path through Z:.
 std::wstring buildTreePath(const std::wstring& relative);
 
