@@ -98,9 +98,12 @@ private:
         size_t measured = count(readBytes(log_), line);
         ULONGLONG logged = 0;
         while (!stop_) {
-            const ULONGLONG logStamp = lastWriteStamp(log_);
             const std::string text = readBytes(log_);
-            if (count(text, line) > measured && text.ends_with(line)) logged = logStamp;
+            if (logged == 0 && count(text, line) > measured && text.ends_with(line)) {
+                // The stamp of the line's own write: the log did not change around the look at it.
+                const ULONGLONG logStamp = lastWriteStamp(log_);
+                if (readBytes(log_) == text) logged = logStamp;
+            }
             if (logged != 0) {
                 if (const ULONGLONG folderStamp = lastWriteStamp(folder_); folderStamp > logged) {
                     pauses_.push_back(static_cast<double>(folderStamp - logged) / 10000.0);
