@@ -25,7 +25,7 @@ struct CurlRow {
 
 TEST(CurlExitCodes, EachMessageTellsWhatTheRealCurlEndedWith) {
     const DownloadTestServer server;
-    const std::wstring version = L"curl-codes-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring version = uniqueVersion(L"curl-codes");
     server.serve(version, L"a.isa", "archive");
     server.serve(version, L"loop.isa", "archive", "redirect\nredirect\nredirect\n");
     server.serve(version, L"long.isa", "archive", "overlong 10\n");
