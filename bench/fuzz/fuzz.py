@@ -16,6 +16,7 @@ import io
 import lzma
 import os
 import random
+import re
 import select
 import signal
 import subprocess
@@ -24,6 +25,8 @@ import tarfile
 import time
 import zlib
 from pathlib import Path
+
+import oracles
 
 ROOT = Path(__file__).resolve().parents[2]
 SEEDS = ROOT / "bench" / "fuzz" / "seeds"
@@ -44,13 +47,17 @@ PATH_PARTS = [b"..", b".", b"...", b".. ", b" ..", b"..\\", b"C:", b"C:\\x", b"\
               b"dest", b"CON", b"aux.txt", b"NUL", b"x:y", b"a::$DATA", "\u00e9".encode(), b"\xff\xfe",
               b"\xc3", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xc0\xaf", b"%n%s", b"a" * 99, b"\x01",
               b"?", b"*", b"<>", b"\\\\?\\C:\\x", b"//server/share", b"~1", b"a.", b"a ", b"x\x00y",
-              b"Z:", b"..%2f", b"mixed.ini"]
+              b"Z:", b"..%2f", b"mixed.ini", "COM\u00b9".encode(), b"conin$", b"CONOUT$.log", b"lpt9.txt",
+              b"CON .txt", b"a|b", b'a"b', b"a\x1f", b"\x7f", b"./a", b"a//b", b"A", b"MIXED.TXT"]
 TEXT_LINES = {
     "info": [b"compact", b"download", b"embeddedinstaller", b"cad", b"display", b"ask", b"0", b"-1",
              b"2147483647", b"2147483648", b"-2147483648", b"99999999999", b"  +3 sets", b"\xef\xbb\xbf1.0",
-             b"CON", b"1.0.", b"..", b"a/b", b"C:\\x", b"\x1a", b"", b"\r", b"\xff\xfe", b"\xed\xa0\x80"],
+             b"CON", b"1.0.", b"..", b"a/b", b"C:\\x", b"\x1a", b"", b"\r", b"\xff\xfe", b"\xed\xa0\x80",
+             b"8.0.0.1-demo=x", "COM\u00b2".encode(), b"conout$", b"nul.1.0", b"1.0 ", b" 1.0", b"a\tb", b"a\x7fb",
+             b"1.0|2", b"x" * 300],
     "size": [b"0", b"-1", b"4294967295", b"4294967296", b"9223372036854775807", b"9223372036854775808",
-             b"-9223372036854775808", b"18446744073709551616", b"x" * 64, b"A" * 64, b"", b"\x00", b"\xa0"],
+             b"-9223372036854775808", b"18446744073709551616", b"x" * 64, b"A" * 64, b"", b"\x00", b"\xa0",
+             b"-0", b"+1", b"+", b"-", b"-4294967295", b"\x85", b"\x0b", b"\x0c", b"a\rb"],
     "ini": [b"# Runtime Updated", b"# runtime updated", b"-Djava.security.manager", b"-Djava.security.policy=x",
             b"-Dtx.javasecurity=on", b"", b"\r", b"\x1a", b"-Xverify:none", b" -Djava.security.manager",
             b"\xef\xbb\xbf# Runtime Updated", b"# Runtime Updated "],
@@ -193,7 +200,9 @@ def rewrite_tar_field(r, data, ctx):
     if field in ("name", "prefix", "link"):
         offset, width = {"name": (0, 100), "prefix": (345, 155), "link": (157, 100)}[field]
         value = b"/".join(r.choice(PATH_PARTS) for _ in range(r.randint(1, 4)))
-        if r.random() < 0.2:
+        if r.random() < 0.25:  # a name that climbs, as far as the field holds
+            value = b"../" * r.randint(1, width // 3) + r.choice([b"esc", b"esc/", value])
+        elif r.random() < 0.2:
             value = (value + b"a" * width)[:width]  # fills the field: no terminating zero
         data[h + offset:h + offset + width] = (value + b"\0" * width)[:width]
     elif field == "type":
@@ -331,6 +340,33 @@ def packed_payload(build):
     return (out / "packed.dat").read_bytes()
 
 
+def without_dot_slash(stream):
+    """The stream with the "./" that tar writes before every name taken off, so that the entries
+    get past a reader that refuses "." components."""
+    data = bytearray(stream)
+    for h in tar_headers(data):
+        # The prefix when there is one ("." or "./..."), else the name.
+        offset, width = (345, 155) if data[h + 345] else (0, 100)
+        name = bytes(data[h + offset:h + offset + width]).split(b"\0", 1)[0]
+        if name == b"." or name.startswith(b"./"):
+            data[h + offset:h + offset + width] = (name[2:] + bytes(width))[:width]
+            fix_tar_checksum(data, h)
+    return bytes(data)
+
+
+def checked_tar_seeds(streams):
+    """The streams, after the host's reader has read each one whose names it takes as tarfile
+    does: a second opinion on the oracle."""
+    for number, stream in enumerate(streams):
+        names = [oracles.refused_entry(m.name) for m in tarfile.open(fileobj=io.BytesIO(stream))]
+        if any(names):
+            continue
+        same, why = oracles.check_against_tarfile(stream)
+        if not same:
+            raise SystemExit("the host's tar reader and tarfile disagree on tar seed %d (%s)" % (number, why))
+    return streams
+
+
 def load_seeds(build):
     fixtures = build / "tests" / "payload_fixtures"
     isa_names = ["default", "crc32", "none", "arm", "second", "long_folder", "concat", "sha256", "x86",
@@ -339,8 +375,9 @@ def load_seeds(build):
     tar = [(fixtures / "tree.tar").read_bytes(), special_tar(), packed_payload(build)]
     for name in ["second", "long_folder"]:
         tar.append(lzma.decompress((fixtures / (name + ".isa")).read_bytes()))
+    tar += [without_dot_slash(t) for t in tar if without_dot_slash(t) != t]
     return {
-        "tar": tar,
+        "tar": checked_tar_seeds(tar),
         "isa": isa,
         "info": [p.read_bytes() for p in [ROOT / "tests/launch/fixtures/embedded_version.info",
                                           ROOT / "scripts/demo_sample/version.info",
@@ -406,27 +443,42 @@ class Driver:
             self.kill()
             raise RuntimeError("the fuzz driver did not start: %r" % line)
 
-    def _line(self, timeout, waiting=lambda: None):
-        """The next line of the driver, None on a time-out, b"" when its output ended. Calls
-        waiting() every PROGRESS_SECONDS while there is nothing to read."""
+    def _read_until(self, enough, timeout, waiting):
+        """Reads the driver's output into the buffer until enough(buffer) holds: "ok", or
+        "time-out", or "end" when its output ended. Calls waiting() every PROGRESS_SECONDS while
+        there is nothing to read."""
         deadline = time.monotonic() + timeout
         fd = self.process.stdout.fileno()
-        while b"\n" not in self.buffer:
+        while not enough(self.buffer):
             left = deadline - time.monotonic()
             if left <= 0:
-                return None
+                return "time-out"
             if not select.select([fd], [], [], min(left, PROGRESS_SECONDS))[0]:
                 waiting()
                 continue
             chunk = os.read(fd, 65536)
             if not chunk:
-                return b""
+                return "end"
             self.buffer += chunk
+        return "ok"
+
+    def _bytes(self, count, timeout, waiting):
+        """The next count bytes of the driver's output, None on a time-out or at its end."""
+        if self._read_until(lambda b: len(b) >= count, timeout, waiting) != "ok":
+            return None
+        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        return data
+
+    def _line(self, timeout, waiting=lambda: None):
+        """The next line of the driver, None on a time-out, b"" when its output ended."""
+        state = self._read_until(lambda b: b"\n" in b, timeout, waiting)
+        if state != "ok":
+            return None if state == "time-out" else b""
         line, self.buffer = self.buffer.split(b"\n", 1)
         return line
 
     def run(self, index, target, param, data, limit, waiting=lambda: None):
-        """(kind, detail) of one case; starts a driver when none runs."""
+        """(kind, detail, what the case observed) of one case; starts a driver when none runs."""
         if self.process is None:
             self.start()
         stderr_at = self.stderr.tell()
@@ -435,18 +487,25 @@ class Driver:
             self.process.stdin.flush()
         except BrokenPipeError:
             pass
+        seen = b""
         while True:
             line = self._line(limit, waiting)
             if line is None:
                 self.kill()
-                return "hang", "no answer within %g s" % limit
+                return "hang", "no answer within %g s" % limit, b""
             if line == b"":
                 code = self.process.wait()
                 self.process = None
-                return "crash", "driver ended with exit code %d%s" % (code, self._stderr_since(stderr_at))
+                return "crash", "driver ended with exit code %d%s" % (code, self._stderr_since(stderr_at)), b""
+            if line.startswith(b"@seen %d " % index):
+                seen = self._bytes(int(line.split()[2]), limit, waiting)
+                if seen is None:
+                    self.kill()
+                    return "hang", "no answer within %g s" % limit, b""
+                continue
             if line.startswith(b"@fuzz %d " % index):
                 parts = line.split(b" ", 3) + [b""]
-                return parts[2].decode(), parts[3].decode("utf-8", "replace")
+                return parts[2].decode(), parts[3].decode("utf-8", "replace"), seen
 
     def _stderr_since(self, offset):
         self.stderr.flush()
@@ -478,6 +537,69 @@ class Driver:
 # Findings and the run.
 
 FINDINGS = ("crash", "hang", "escape", "unexpected")
+# A finding is counted once a fresh driver has given it again: alone, or else after the cases
+# that the first driver had run before it (at most this many of them).
+REPLAYED_HISTORY = 1000
+# After this many findings of one kind that came back alone, more of that kind (the same
+# detail up to names and numbers) are counted without a replay of their own.
+ENOUGH_REPLAYS = 20
+
+
+def wide(hex_text):
+    return "" if hex_text == "-" else bytes.fromhex(hex_text).decode("utf-16-le", "surrogatepass")
+
+
+def parse_seen(seen):
+    """The driver's observation: {key: [values]} and the listing of "D"/"F" lines."""
+    fields, listing = {}, {}
+    for line in seen.decode("ascii").splitlines():
+        key, _, rest = line.partition(" ")
+        if key == "D":
+            listing[wide(rest)] = None
+        elif key == "F":
+            path, size, crc = rest.split()
+            listing[wide(path)] = (int(size), int(crc, 16))
+        else:
+            fields.setdefault(key, []).append(rest)
+    return fields, listing
+
+
+def judge(target, data, kind, detail, seen):
+    """The verdict after the host's oracles have looked at what the driver saw."""
+    if kind != "ok" or not seen:
+        return kind, detail
+    fields, listing = parse_seen(seen)
+    difference = None
+    if target == "tar":
+        difference = oracles.judge_untar(data, wide(fields["dest"][0]), [wide(n) for n in fields.get("select", [])],
+                                         int(fields["result"][0]), int(fields["log"][0]), listing)
+    elif target == "info":
+        version, accepted = wide(fields["version"][0]), fields["accepted"][0] == "1"
+        if accepted != oracles.usable_version(version):
+            difference = "version %r %s, the plain-name rule %s it" % (
+                version, "accepted" if accepted else "refused", "refuses" if accepted else "accepts")
+    return ("unexpected", difference) if difference else (kind, detail)
+
+
+def run_case(driver, index, case, limit, waiting=lambda: None):
+    target, param, data = case
+    kind, detail, seen = driver.run(index, target, param, data, limit, waiting)
+    return judge(target, data, kind, detail, seen)
+
+
+def replay(driver, cases, limit, waiting):
+    """(kind, detail) of the last of the cases ((index, case) pairs), run after the others in a
+    fresh driver."""
+    try:
+        for index, case in cases[:-1]:
+            run_case(driver, index, case, limit, waiting)
+        return run_case(driver, cases[-1][0], cases[-1][1], limit, waiting)
+    finally:
+        driver.stop()
+
+
+def signature(target, kind, detail):
+    return target, kind, re.sub(r"'[^']*'|\"[^\"]*\"|[0-9a-f]{8,}|\d+", "_", detail)[:120]
 
 
 def save_reproducer(folder, target, param, data, seed, index, kind, detail):
@@ -499,8 +621,9 @@ def read_reproducer(path):
 
 
 def summary(counts, cases, seconds):
-    return "fuzz: cases %d, crashes %d, hangs %d, escapes %d, unexpected %d, seconds %d" % (
-        cases, counts["crash"], counts["hang"], counts["escape"], counts["unexpected"], round(seconds))
+    return "fuzz: cases %d, crashes %d, hangs %d, escapes %d, unexpected %d, not reproduced %d, seconds %d" % (
+        cases, counts["crash"], counts["hang"], counts["escape"], counts["unexpected"], counts["unreproduced"],
+        round(seconds))
 
 
 def stop_on_term(signum, frame):
@@ -523,12 +646,12 @@ def main():
     out = args.build / "fuzz"
     out.mkdir(parents=True, exist_ok=True)
     driver = Driver(args.build, out / "driver-stderr.log")
-    counts = dict.fromkeys(FINDINGS, 0)
+    counts = dict.fromkeys(FINDINGS + ("unreproduced",), 0)
     start = time.monotonic()
 
     if args.replay:
         target, param, data, seed, index = read_reproducer(args.replay)
-        kind, detail = driver.run(index, target, param, data, args.time_limit)
+        kind, detail = run_case(driver, index, (target, param, data), args.time_limit)
         driver.stop()
         print("fuzz: replay of %s (%s, case %d of seed %d): %s %s" % (args.replay, target, index, seed, kind, detail))
         if kind in counts:
@@ -548,6 +671,7 @@ def main():
     saved = 0
     done = 0
     outcomes = {}
+    came_back = {}
     last_progress = start
 
     def progress():
@@ -555,25 +679,50 @@ def main():
         now = time.monotonic()
         if now - last_progress >= PROGRESS_SECONDS:
             last_progress = now
-            print("fuzz: progress %d of %d cases, %d crashes, %d hangs, %d escapes, %d unexpected, %d s, "
-                  "%.0f cases/s" % (done, args.cases, counts["crash"], counts["hang"], counts["escape"],
-                                    counts["unexpected"], now - start, done / (now - start)), flush=True)
+            print("fuzz: progress %d of %d cases, %d crashes, %d hangs, %d escapes, %d unexpected, "
+                  "%d not reproduced, %d s, %.0f cases/s" % (
+                      done, args.cases, counts["crash"], counts["hang"], counts["escape"], counts["unexpected"],
+                      counts["unreproduced"], now - start, done / (now - start)), flush=True)
+
+    def confirm(index, case, kind, detail, history):
+        """How the finding came back in a fresh driver: a text, or None when it did not."""
+        key = signature(case[0], kind, detail)
+        if came_back.get(key, 0) >= ENOUGH_REPLAYS:
+            return "not replayed (%d like it came back alone)" % ENOUGH_REPLAYS
+        # One driver at a time: a second one would see the first one's folders come and go.
+        driver.stop()
+        fresh = Driver(args.build, out / "driver-stderr.log")
+        if replay(fresh, [(index, case)], args.time_limit, progress)[0] == kind:
+            came_back[key] = came_back.get(key, 0) + 1
+            return "came back alone"
+        before = [(i, make_case(args.seed, i, seeds)) for i in history[-REPLAYED_HISTORY:]]
+        if before and replay(fresh, before + [(index, case)], args.time_limit, progress)[0] == kind:
+            return "came back after the %d cases before it" % len(before)
+        return None
 
     try:
+        history = []  # the cases that the running driver has had, but the last
         for index in range(args.first, args.first + args.cases):
-            target, param, data = make_case(args.seed, index, seeds)
+            case = make_case(args.seed, index, seeds)
+            if driver.process is None:
+                history = []
             # A case that takes long (up to a hang) still gets progress lines.
-            kind, detail = driver.run(index, target, param, data, args.time_limit, progress)
+            kind, detail = run_case(driver, index, case, args.time_limit, progress)
             done += 1
+            target, param, data = case
             if kind == "ok":
                 outcomes[(target, detail)] = outcomes.get((target, detail), 0) + 1
+                history.append(index)
             else:
-                counts[kind] = counts.get(kind, 0) + 1
+                how = confirm(index, case, kind, detail, history)
+                saved_as = kind if how else "unreproduced-" + kind
+                counts[kind if how else "unreproduced"] += 1
                 where = "not saved (more than %d findings)" % MAX_SAVED
                 if saved < MAX_SAVED:
-                    where = str(save_reproducer(out, target, param, data, args.seed, index, kind, detail))
+                    where = str(save_reproducer(out, target, param, data, args.seed, index, saved_as, detail))
                     saved += 1
-                print("fuzz: %s in %s, case %d: %s; %s" % (kind, target, index, detail, where), flush=True)
+                print("fuzz: %s in %s, case %d: %s; %s; %s" % (
+                    kind, target, index, detail, how or "did not come back in a fresh driver", where), flush=True)
             progress()
     except KeyboardInterrupt:
         print("fuzz: interrupted", flush=True)
@@ -585,7 +734,7 @@ def main():
         if ways:
             print("fuzz: %s: %s" % (target, ", ".join("%s %d" % (way, n) for n, way in reversed(ways))))
     print(summary(counts, done, time.monotonic() - start), flush=True)
-    return 1 if any(counts[k] for k in FINDINGS) else 0
+    return 1 if any(counts[k] for k in FINDINGS + ("unreproduced",)) else 0
 
 
 if __name__ == "__main__":

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <locale>
 #include <map>
 #include <vector>
 
@@ -40,9 +40,9 @@ constexpr wchar_t logName[] = L"fuzz.log";
 constexpr wchar_t stateVersion[] = L"8.0.0.1-demo";
 constexpr char settingsMarker[] = "# Runtime Updated";
 
-Verdict unexpected(std::string detail) { return {"unexpected", std::move(detail)}; }
+Verdict unexpected(std::string detail) { return {"unexpected", std::move(detail), {}}; }
 // A sound case names the way it went, so that the run can show which paths it reached.
-Verdict fine(std::string outcome) { return {"ok", std::move(outcome)}; }
+Verdict fine(std::string outcome) { return {"ok", std::move(outcome), {}}; }
 
 // The lines of the small 8-bit files as the documentation defines them: split at LF, a CR
 // right before an LF belongs to the line end, a last line without a line end counts.
@@ -70,16 +70,61 @@ std::set<std::wstring> widenedLines(const std::string& bytes) {
     return lines;
 }
 
-// A destination folder of the length the case asks for (0: a short one), below root\dest.
-std::wstring destinationFolder(WorkArea& area, unsigned length) {
-    const std::wstring dest = area.makeFolder(L"dest", true);
-    return length > dest.size() ? testing_support::makeFolderOfLength(dest, length) : dest;
+// Wide text for the host, exactly: the UTF-16 code units as hexadecimal, low byte first.
+std::string hexWide(const std::wstring& text) {
+    std::string hex;
+    for (const wchar_t c : text) {
+        char unit[8];
+        std::snprintf(unit, sizeof unit, "%02x%02x", c & 0xFF, (c >> 8) & 0xFF);
+        hex += unit;
+    }
+    return hex.empty() ? "-" : hex;
 }
 
+// The CRC-32 of zlib: the host compares each written file's bytes by it and its size.
+std::string crc32Text(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    char text[12];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc ^ 0xFFFFFFFFu));
+    return text;
+}
+
+// "D <path>" or "F <path> <size> <crc32>" for everything below folder, one line each.
+std::string treeLines(const std::wstring& folder) {
+    std::string lines;
+    for (const auto& [path, entry] : listTree(folder)) {
+        if (entry.folder) {
+            lines += "D " + hexWide(path.substr(0, path.size() - 1)) + "\n";
+        } else {
+            const std::string bytes = testing_support::readBytes(L"\\\\?\\" + folder + L"\\" + path);
+            lines += "F " + hexWide(path) + " " + std::to_string(bytes.size()) + " " + crc32Text(bytes) + "\n";
+        }
+    }
+    return lines;
+}
+
+// The destination folder, of the length the case asks for (0: as it comes). Only the
+// destination itself is writable.
+std::wstring destinationFolder(WorkArea& area, unsigned length) {
+    std::wstring dest = area.makeFolder(L"dest", false);
+    if (length > dest.size()) dest = testing_support::makeFolderOfLength(dest, length);
+    return area.makeFolder(dest.substr(area.root.size() + 1), true);
+}
+
+std::size_t logLines(const std::wstring& path) {
+    const std::string text = testing_support::readBytes(path);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The host predicts every case from the stream with a reader of its own: the driver reports
+// what untar gave and wrote.
 Verdict runTar(const FuzzCase& c, WorkArea& area) {
     area.writeInput(L"in.tar", c.input);
-    area.inputs.insert(logName);
-    TXLogger::Logger logger(area / logName);
+    area.changing.insert(logName);
     const std::wstring dest = destinationFolder(area, c.param & 0xFFFF);
     static const std::array<std::vector<const wchar_t*>, 4> selections = {{
         {},
@@ -90,15 +135,23 @@ Verdict runTar(const FuzzCase& c, WorkArea& area) {
     const std::vector<const wchar_t*>& names = selections[(c.param >> 16) & 3];
     tamrix::UniqueStdioFile file(_wfopen((area / L"in.tar").c_str(), L"rb"));
     if (!file) return unexpected("cannot open the input");
-    const int result = untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()), &logger);
+    int result = 0;
+    {
+        TXLogger::Logger logger(area / logName);
+        result = untar(file.get(), dest.c_str(), names.data(), static_cast<int>(names.size()), &logger);
+    }
     if (result != 0 && result != 1) return unexpected("untar returned " + std::to_string(result));
-    return fine(result == 0 ? "end block reached" : "refused");
+    std::string seen = "dest " + hexWide(dest) + "\nresult " + std::to_string(result) + "\n";
+    for (const wchar_t* name : names) seen += "select " + hexWide(name) + "\n";
+    // The logger's own first line is not the reader's.
+    seen += "log " + std::to_string(logLines(area / logName) - 1) + "\n" + treeLines(dest);
+    return {"ok", result == 0 ? "end block reached" : "refused", seen};
 }
 
 Verdict runIsa(const FuzzCase& c, WorkArea& area) {
     const std::wstring src = area.makeFolder(L"src", false);
     area.writeInput(L"src\\a.isa", c.input);
-    area.inputs.insert(logName);
+    area.changing.insert(logName);
     TXLogger::Logger logger(area / logName);
     const std::wstring dest = destinationFolder(area, c.param & 0xFFFF);
     testing_support::ThrowingErrorProvider errors;
@@ -130,7 +183,24 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     if (!file.isOpen()) return unexpected("the information file did not open");
     RuntimeInfo info;
     info.version = file.readLine();
-    isUsableVersionFolderName(info.version);
+    // An accepted version must make exactly one folder of exactly its name, as the runtime root
+    // is made (no "\\?\\" form); the host checks either answer against the documented rule.
+    const bool accepted = isUsableVersionFolderName(info.version);
+    const std::wstring versions = area.makeFolder(L"v", true);
+    const std::string seen = "version " + hexWide(info.version) + "\naccepted " + (accepted ? "1" : "0") + "\n";
+    if (accepted) {
+        const BOOL made = CreateDirectoryW((versions + L"\\" + info.version).c_str(), nullptr);
+        const DWORD error = made ? 0 : GetLastError();
+        const Tree appeared = listTree(versions);
+        if (appeared.size() != 1 || appeared.begin()->first != info.version + L"\\") {
+            std::string names;
+            for (const auto& entry : appeared) names += " " + toUtf8(entry.first);
+            return {"unexpected",
+                    "accepted version " + toUtf8(info.version) + " made" + (names.empty() ? " nothing" : names) +
+                        (made ? "" : " (error " + std::to_string(error) + ")"),
+                    seen};
+        }
+    }
     for (int line = 2; line <= 12; ++line) file.readLine();
     info.runtimeRoot = area / L"root";
     try {
@@ -149,21 +219,23 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
     for (const std::wstring& archive : info.archivesToInstall)
         if (!endsWith(archive, L".isa"))
             return unexpected("archive name without .isa: " + toUtf8(archive));
-    return fine(outcome);
+    return {"ok", outcome + (accepted ? ", version accepted" : ", version refused"), seen};
 }
 
-// A whole decimal token with an optional sign, as the reader's stream takes numbers: the
-// magnitude at most limit (negativeLimit after a minus sign); value gets the signed number.
-bool wholeDecimal(const std::wstring& token, unsigned long long limit, unsigned long long negativeLimit,
-                  std::int64_t& value) {
-    const bool negative = !token.empty() && token[0] == L'-';
-    std::size_t at = !token.empty() && (token[0] == L'-' || token[0] == L'+') ? 1 : 0;
+// A decimal number of a field's type, as the list's description has it: an optional sign
+// (a minus only for a signed type), then only digits, of a value that the type holds.
+bool decimalOfType(const std::string& token, bool isSigned, unsigned long long maxMagnitude, std::int64_t& value) {
+    std::size_t at = 0;
+    const bool negative = !token.empty() && token[0] == '-';
+    if (!token.empty() && (token[0] == '+' || negative)) ++at;
+    if (negative && !isSigned) return false;
     if (at == token.size()) return false;
-    if (negative) limit = negativeLimit;
+    // A negative number of a signed 64-bit field may be one larger in magnitude.
+    const unsigned long long limit = negative ? maxMagnitude + 1 : maxMagnitude;
     unsigned long long magnitude = 0;
     for (; at < token.size(); ++at) {
-        if (token[at] < L'0' || token[at] > L'9') return false;
-        const unsigned digit = static_cast<unsigned>(token[at] - L'0');
+        if (token[at] < '0' || token[at] > '9') return false;
+        const unsigned digit = static_cast<unsigned>(token[at] - '0');
         if (magnitude > (limit - digit) / 10) return false;
         magnitude = magnitude * 10 + digit;
     }
@@ -171,13 +243,16 @@ bool wholeDecimal(const std::wstring& token, unsigned long long limit, unsigned 
     return true;
 }
 
-// The documented list: content up to a 0x1A byte (text mode), one character per byte, tokens
-// split at white space as the C locale has it, the first token skipped, then records of five
-// whose number fields are whole numbers that fit their types; a later record of a name wins.
+// The list as its description gives it: text up to a 0x1A byte (text mode, where CR LF is one
+// line end), one character per byte, tokens separated by white space (blanks, tabs, line ends,
+// and the C library's other white space: vertical tab, form feed, carriage return); the first
+// token skipped; then records of five: a name, an unsigned 32-bit, a signed 64-bit, the size
+// (signed 64-bit) and the digest, until a record cannot be read whole; a later record of a
+// name wins.
 std::map<std::wstring, std::pair<std::int64_t, std::wstring>> documentedSizeRecords(const std::string& input) {
-    std::vector<std::wstring> tokens(1);
-    for (const wchar_t c : widen(input.substr(0, input.find('\x1A')))) {
-        if (std::isspace(c, std::locale::classic())) {
+    std::vector<std::string> tokens(1);
+    for (const char c : input.substr(0, input.find('\x1A'))) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') {
             if (!tokens.back().empty()) tokens.emplace_back();
         } else {
             tokens.back().push_back(c);
@@ -188,10 +263,10 @@ std::map<std::wstring, std::pair<std::int64_t, std::wstring>> documentedSizeReco
     std::map<std::wstring, std::pair<std::int64_t, std::wstring>> records;
     for (std::size_t at = 1; at + 5 <= tokens.size(); at += 5) {
         std::int64_t unused = 0, size = 0;
-        if (!wholeDecimal(tokens[at + 1], u32, u32, unused) || !wholeDecimal(tokens[at + 2], i64, i64 + 1, unused) ||
-            !wholeDecimal(tokens[at + 3], i64, i64 + 1, size))
+        if (!decimalOfType(tokens[at + 1], false, u32, unused) || !decimalOfType(tokens[at + 2], true, i64, unused) ||
+            !decimalOfType(tokens[at + 3], true, i64, size))
             break;
-        records[tokens[at] + L".isa"] = {size, tokens[at + 4]};
+        records[widen(tokens[at]) + L".isa"] = {size, widen(tokens[at + 4])};
     }
     return records;
 }
@@ -203,8 +278,21 @@ Verdict runSize(const FuzzCase& c, WorkArea& area) {
     readSizeRecords(area / L"size", checksums, sizes);
     std::map<std::wstring, std::pair<std::int64_t, std::wstring>> read;
     for (const auto& [name, size] : sizes) read[name] = {size, checksums.count(name) ? checksums[name] : L"?"};
-    if (checksums.size() != sizes.size() || read != documentedSizeRecords(c.input))
-        return unexpected("the records are not the documented ones");
+    const auto documented = documentedSizeRecords(c.input);
+    if (checksums.size() != sizes.size() || read != documented) {
+        // Name the first record that differs, so that the finding says which rule it broke.
+        auto r = read.begin();
+        auto d = documented.begin();
+        while (r != read.end() && d != documented.end() && *r == *d) ++r, ++d;
+        const auto describe = [](const auto& it, const auto& end) {
+            return it == end ? std::string("none")
+                             : "'" + toUtf8(it->first) + "' " + std::to_string(it->second.first) + " '" +
+                                   toUtf8(it->second.second) + "'";
+        };
+        return unexpected("records: read " + std::to_string(read.size()) + ", documented " +
+                          std::to_string(documented.size()) + "; first difference: read " + describe(r, read.end()) +
+                          ", documented " + describe(d, documented.end()));
+    }
     return fine(read.empty() ? "no record" : "records read");
 }
 
@@ -225,7 +313,7 @@ std::string rewrittenSettings(const std::string& input) {
 Verdict runSettings(const FuzzCase& c, WorkArea& area) {
     const std::wstring folder = area.makeFolder(L"root\\bin\\win64", true);
     area.writeInput(L"root\\bin\\win64\\tamrix.ini", c.input);
-    area.inputs.insert(logName);
+    area.changing.insert(logName);
     TXLogger::Logger logger(area / logName);
     updateSettingsFile(area / L"root", logger);
     if (testing_support::exists(folder + L"\\tamrix.ini.tmp")) return unexpected("tamrix.ini.tmp left behind");
@@ -323,6 +411,38 @@ Verdict runCommandLine(const FuzzCase& c, WorkArea&) {
 
 }  // namespace
 
+namespace {
+
+unsigned long long joined(DWORD high, DWORD low) { return (static_cast<unsigned long long>(high) << 32) | low; }
+
+void listInto(const std::wstring& folder, const std::wstring& relative, const std::set<std::wstring>& skipped,
+              Tree& tree) {
+    WIN32_FIND_DATAW data;
+    const tamrix::UniqueFind find(FindFirstFileW((L"\\\\?\\" + folder + L"\\" + relative + L"*").c_str(), &data));
+    if (!find) return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        const std::wstring path = relative + name + (isFolder ? L"\\" : L"");
+        tree[path] = {isFolder, isFolder ? 0 : joined(data.nFileSizeHigh, data.nFileSizeLow),
+                      joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
+        if (isFolder && skipped.count(path) == 0) listInto(folder, path, skipped, tree);
+    } while (FindNextFileW(find.get(), &data));
+}
+
+std::string describe(const std::wstring& path, const TreeEntry& entry) {
+    return toUtf8(path) + (entry.folder ? "" : " (" + std::to_string(entry.size) + " bytes)");
+}
+
+}  // namespace
+
+Tree listTree(const std::wstring& folder, const std::set<std::wstring>& skipped) {
+    Tree tree;
+    listInto(folder, L"", skipped, tree);
+    return tree;
+}
+
 bool WorkArea::recorded(const std::wstring& folder) const {
     return inputs.count(folder + L"\\") != 0 || writable.count(folder + L"\\") != 0;
 }
@@ -335,22 +455,45 @@ void WorkArea::makeParents(const std::wstring& relative) {
 void WorkArea::writeInput(const std::wstring& relative, const std::string& bytes) {
     makeParents(relative);
     testing_support::writeBytes(*this / relative, bytes);
-    inputs.insert(relative);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW((*this / relative).c_str(), GetFileExInfoStandard, &data);
+    inputs[relative] = {false, joined(data.nFileSizeHigh, data.nFileSizeLow),
+                        joined(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime)};
 }
 
 std::wstring WorkArea::makeFolder(const std::wstring& relative, bool isWritable) {
     makeParents(relative);
     const std::wstring path = *this / relative;
     CreateDirectoryW(path.c_str(), nullptr);
-    (isWritable ? writable : inputs).insert(relative + L"\\");
+    if (isWritable) {
+        writable.insert(relative + L"\\");
+    } else {
+        inputs[relative + L"\\"] = {true};
+    }
     return path;
 }
 
 bool WorkArea::allows(const std::wstring& relative) const {
-    if (inputs.count(relative) != 0) return true;
     for (const std::wstring& folder : writable)
         if (relative.rfind(folder, 0) == 0) return true;
     return false;
+}
+
+std::string WorkArea::changes() const {
+    const Tree now = listTree(root, writable);
+    std::string text;
+    for (const auto& [path, entry] : now) {
+        if (allows(path) || changing.count(path) != 0) continue;
+        const auto input = inputs.find(path);
+        if (input == inputs.end()) {
+            text += " new " + describe(path, entry);
+        } else if (!entry.folder && (entry.size != input->second.size || entry.written != input->second.written)) {
+            text += " changed " + describe(path, input->second) + " to " + std::to_string(entry.size) + " bytes";
+        }
+    }
+    for (const auto& [path, entry] : inputs)
+        if (now.count(path) == 0 && !allows(path)) text += " gone " + describe(path, entry);
+    return text;
 }
 
 Verdict runCase(const FuzzCase& c, WorkArea& area) {

@@ -2,6 +2,7 @@
 // input: the results it may give and the files it may write.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,18 +15,33 @@ struct FuzzCase {
 };
 
 // kind: "ok", "unexpected" (a result outside the documented ones) or "escape" (a file written
-// where the reader has no business).
+// where the reader has no business). seen: what the case observed, for the host's own oracle
+// to judge (empty when the driver judges alone).
 struct Verdict {
     std::string kind = "ok";
     std::string detail;
+    std::string seen;
 };
 
-// What one case put into its scratch folder and where the reader may write: every path in the
-// scratch folder afterwards must be an input or lie below a writable folder (paths relative to
-// the scratch folder, folders ending in "\").
+// One path found in a folder tree: a folder, or a file with its size and last write time.
+struct TreeEntry {
+    bool folder = false;
+    unsigned long long size = 0;
+    unsigned long long written = 0;
+};
+// Paths relative to the listed folder, folders ending in "\"; below a skipped folder nothing
+// is listed. Names are taken in the "\\?\" form, so that trailing dots and blanks show.
+using Tree = std::map<std::wstring, TreeEntry>;
+Tree listTree(const std::wstring& folder, const std::set<std::wstring>& skipped = {});
+
+// What one case put into its scratch folder and where the reader may write: afterwards every
+// path in the scratch folder must be an input as it was written, or lie below a writable folder
+// (paths relative to the scratch folder, folders ending in "\").
 struct WorkArea {
     std::wstring root;
-    std::set<std::wstring> inputs;
+    Tree inputs;
+    // Input files that the reader rewrites by design (its log).
+    std::set<std::wstring> changing;
     std::set<std::wstring> writable;
 
     // Writes the bytes to root\relative, making (and recording) the folders above it.
@@ -34,8 +50,10 @@ struct WorkArea {
     // writable; returns the full path.
     std::wstring makeFolder(const std::wstring& relative, bool isWritable);
     std::wstring operator/(const std::wstring& relative) const { return root + L"\\" + relative; }
-    // True when a path found afterwards is an input or lies in (or is) a writable folder.
+    // True when a path found afterwards lies in (or is) a writable folder.
     bool allows(const std::wstring& relative) const;
+    // What differs from the inputs outside the writable folders, as one text; empty when nothing.
+    std::string changes() const;
 
 private:
     bool recorded(const std::wstring& folder) const;
