@@ -5,8 +5,10 @@ Makes seeded mutations of real inputs, sends them one case at a time to the Wind
 (bench/fuzz_driver.exe), and counts what comes back. A driver that dies during a case is a
 crash, one that does not answer within the time limit is a hang; the driver itself reports
 files written outside the scratch destination (escape) and results outside the documented ones
-(unexpected). After a crash or a hang a new driver is started. Every finding is saved under
-<build>/fuzz/ as a reproducer that --replay runs again.
+(unexpected), and the host's oracles (oracles.py) judge what it observed of the tar reader and
+the version check. After a crash or a hang a new driver is started. A finding counts once a
+fresh driver gives it again; every finding is saved under <build>/fuzz/ as a reproducer that
+--replay runs again.
 
 Case k of seed s depends on nothing but (s, k), so a run can be repeated exactly.
 """

@@ -108,9 +108,13 @@ def _fold(name):
 
 def _components(entry):
     """The folders of an entry path as the system resolves it below the destination: "/" is a
-    separator, empty and "." segments drop out, ".." goes up one, a segment ending in one dot
-    loses it and the last one its trailing dots and blanks. None when it climbs above."""
+    separator, "." segments drop out, ".." goes up one, a segment ending in one dot loses it and
+    the last one its trailing dots and blanks. None when it climbs above, or when it holds an
+    empty segment before its last: Wine, unlike Windows, does not join two separators and
+    refuses such a path."""
     segments = entry.split("/")
+    if "" in segments[:-1]:
+        return None
     out = []
     for at, segment in enumerate(segments):
         if at == len(segments) - 1:
@@ -319,7 +323,7 @@ def judge_untar(data, dest, names, result, logged, listing):
 
 
 def check_against_tarfile(stream):
-    """For a sound stream, predict_untar (every entry, a short destination) writes the regular
+    """For a sound stream, predict_untar (every entry, the shortest destination) writes the regular
     files that tarfile lists, with their bytes, and the folders it lists."""
     tree = {}
     with tarfile.open(fileobj=io.BytesIO(stream), format=tarfile.USTAR_FORMAT) as tar:
@@ -332,5 +336,5 @@ def check_against_tarfile(stream):
                     tree.setdefault("\\".join(parts[:depth]), None)
                 content = tar.extractfile(member).read()
                 tree["\\".join(parts)] = (len(content), zlib.crc32(content))
-    ours = predict_untar(stream, "C:\\d", [])[-1]
+    ours = predict_untar(stream, "C:", [])[-1]
     return ours.listing == tree and ours.result == 0, ours.why
