@@ -77,9 +77,9 @@ def refused_component(component):
 
 def refused_entry(entry):
     """An entry path that the reader must not write: absolute (a leading "/"), or with a refused
-    component. Empty components elsewhere ("a//b", a folder's trailing "/") pass, as they always
-    have."""
-    return entry.startswith("/") or any(refused_component(c) for c in entry.split("/") if c)
+    component. Empty and "." components ("./a" as tar writes every name, "a//b", a folder's
+    trailing "/") name no file and pass, as they always have."""
+    return entry.startswith("/") or any(refused_component(c) for c in entry.split("/") if c not in ("", "."))
 
 
 # What the reader does beside the component rule: a refusal, and a selected regular file that
