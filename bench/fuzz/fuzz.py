@@ -580,6 +580,9 @@ def judge(target, data, kind, detail, seen):
         if accepted != oracles.usable_version(version):
             difference = "version %r %s, the plain-name rule %s it" % (
                 version, "accepted" if accepted else "refused", "refuses" if accepted else "accepts")
+        for name in map(wide, fields.get("refused", [])):
+            if not oracles.refused_component(name):
+                difference = "set name %r refused, the plain-name rule accepts it" % name
     return ("unexpected", difference) if difference else (kind, detail)
 
 

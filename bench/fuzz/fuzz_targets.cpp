@@ -207,6 +207,12 @@ Verdict runInfo(const FuzzCase& c, WorkArea& area) {
         readBridgewayProductsToInfo(file, info, logger, errors);
         readInstallSetToInfo(file, info, logger, errors);
     } catch (const ReportedError& e) {
+        // The host judges a refused set name by the plain-name rule.
+        const std::wstring refusedName = L"An install set name in version.info is not a valid file name: \"";
+        if (startsWith(e.message, refusedName) && endsWith(e.message, L"\"")) {
+            const std::wstring name = e.message.substr(refusedName.size(), e.message.size() - refusedName.size() - 1);
+            return {"ok", "set name refused", seen + "refused " + hexWide(name) + "\n"};
+        }
         if (!startsWith(e.message, L"Invalid count line in version.info: ") &&
             e.message != L"version.info could not be read.")
             return unexpected("report " + toUtf8(e.message));

@@ -67,6 +67,8 @@ def refused_component(component):
     not judged here (see refused_entry)."""
     if component in ("", ".", ".."):
         return True
+    if len(component.encode("utf-16-le", "surrogatepass")) // 2 > 255:
+        return True
     if component[-1] in ". ":
         return True
     if any(ord(c) < 0x20 or c in FORBIDDEN_CHARACTERS for c in component):
@@ -287,6 +289,11 @@ def predict_untar(data, dest, names):
             continue
         if utf16_length(path) > MAX_OUTPUT_PATH:
             return outcomes + [Outcome(1, tree, "too long %r" % entry, needs_log=True)]
+        if entry.endswith("/"):
+            # A folder written as a file whose name ends in "/": the folder is made, no file.
+            _with_parents(tree, entry[:-1], tree.make_folder)
+            at += (size + BLOCK - 1) // BLOCK * BLOCK
+            continue
         key = _with_parents(tree, entry, tree.open_file)
         if key is None:
             if UNCREATABLE_FILE_ENDS_READING:

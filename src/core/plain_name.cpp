@@ -15,6 +15,7 @@ bool isReservedDeviceName(const std::wstring& name) {
 
 bool isPlainName(const std::wstring& name) {
     if (name.empty() || name == L"." || name == L"..") return false;
+    if (name.size() > maxPlainNameLength) return false;
     for (const wchar_t c : name)
         if (c < 0x20 || std::wcschr(plainNameForbiddenCharacters, c) != nullptr) return false;
     if (name.back() == L'.' || name.back() == L' ') return false;

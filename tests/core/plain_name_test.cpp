@@ -17,6 +17,9 @@ TEST(PlainName, RefusesWhatWindowsWouldChangeOrOpenAsADevice) {
     for (const wchar_t* name : refused) EXPECT_FALSE(isPlainName(name)) << testing::PrintToString(std::wstring(name));
     std::wstring withNul(L"a\0b", 3);
     EXPECT_FALSE(isPlainName(withNul));
+    // No folder can hold a longer name.
+    EXPECT_FALSE(isPlainName(std::wstring(256, L'v')));
+    EXPECT_TRUE(isPlainName(std::wstring(255, L'v')));
 }
 
 TEST(PlainName, AcceptsNamesThatOnlyLookLikeDevicesOrCarryDotsInside) {

@@ -42,6 +42,12 @@ TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {
         // A number that does not fit its type ends the reading too.
         {("v1 a 99999999999 2 3 " + d1), {}, {}},
         {("v1 a 1 2 99999999999999999999 " + d1), {}, {}},
+        // A minus belongs to the signed field only: "-1" is no value of the unsigned one.
+        {("v1 a 1 2 3 " + d1 + " b -1 2 3 " + d2), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
+        // Only blanks, tabs and line ends separate: bytes 0xA0 and 0x85 are part of a token.
+        {("v1 a\xA0" "b 1 2 3 " + d1 + " c\x85 1 2 4 " + d2),
+         {{L"a\u00A0b.isa", 3}, {L"c\u0085.isa", 4}},
+         {{L"a\u00A0b.isa", w1}, {L"c\u0085.isa", w2}}},
         // The digest is kept as written, upper case included.
         {"v1 a 1 2 3 ABCDEF", {{L"a.isa", 3}}, {{L"a.isa", L"ABCDEF"}}},
     };
