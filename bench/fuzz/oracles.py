@@ -108,6 +108,11 @@ def _fold(name):
     return "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
 
 
+# Wine refuses some paths with an empty segment ("a//b") and makes others (".///a"); a case with
+# one is also judged as Windows resolves it, the two separators joined.
+_join_empty_segments = False
+
+
 def _components(entry):
     """The folders of an entry path as the system resolves it below the destination: "/" is a
     separator, "." segments drop out, ".." goes up one, a segment ending in one dot loses it and
@@ -115,7 +120,7 @@ def _components(entry):
     empty segment before its last: Wine, unlike Windows, does not join two separators and
     refuses such a path."""
     segments = entry.split("/")
-    if "" in segments[:-1]:
+    if "" in segments[:-1] and not _join_empty_segments:
         return None
     out = []
     for at, segment in enumerate(segments):
@@ -312,10 +317,20 @@ def predict_untar(data, dest, names):
 def judge_untar(data, dest, names, result, logged, listing):
     """None when what untar gave (its result, the number of lines it logged, the listing of the
     destination) is one of the predicted outcomes, else what differs."""
+    global _join_empty_segments
+
+    def matches(o):
+        return o.result == result and o.listing == listing and (logged > 0 or not o.needs_log)
+
     outcomes = predict_untar(data, dest, names)
-    for o in outcomes:
-        if o.result == result and o.listing == listing and (logged > 0 or not o.needs_log):
+    if any(matches(o) for o in outcomes):
+        return None
+    _join_empty_segments = True
+    try:
+        if any(matches(o) for o in predict_untar(data, dest, names)):
             return None
+    finally:
+        _join_empty_segments = False
     # The closest prediction names the difference.
     best = min(outcomes, key=lambda o: (o.result != result, o.listing != listing))
     if best.result != result:
