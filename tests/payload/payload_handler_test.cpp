@@ -28,31 +28,17 @@ const std::string image = "MZ" + std::string(4000, 'i');
 const std::string payloadTar = tarFolder("docs/") + tarFile("docs/help.hpt", "help") + tarFile("version.info", "v1") +
                                tarFile("size", "sizes") + tarEnd();
 
-// Looks, at the moment of the report, whether the payload file is still open: the report's
-// clean-up runs before the stack unwinds.
-class PayloadOpenAtReport : public KwErrorProvider {
-public:
-    explicit PayloadOpenAtReport(const std::wstring& path) : path_(path) {}
-    [[noreturn]] void reportError(const std::wstring& message, const std::wstring& details) override {
-        const tamrix::UniqueFile probe(
-            CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        open = !probe && GetLastError() == ERROR_SHARING_VIOLATION;
-        throw ReportedError{message, details};
-    }
-    bool open = false;
-
-private:
-    const std::wstring& path_;
-};
-
 std::wstring reportOf(std::wstring& path, const std::wstring& dest = {}, std::vector<const wchar_t*> names = {}) {
-    PayloadOpenAtReport errors(path);
+    // The report's clean-up runs before the stack unwinds: the payload must be closed by then.
+    ThrowingErrorProvider errors;
+    bool open = false;
+    errors.atReport = [&] { open = isOpenSomewhere(path); };
     try {
         PayloadHandler reader(path, errors);
         if (!dest.empty()) reader.extractFiles(dest, names);
     } catch (const ReportedError& e) {
         EXPECT_EQ(e.details, L"");
-        EXPECT_FALSE(errors.open) << "the payload was still open at the report: " << narrow(e.message);
+        EXPECT_FALSE(open) << "the payload was still open at the report: " << narrow(e.message);
         return e.message;
     }
     return L"no report";

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include "core/constants.h"
-#include "core/unique_handles.h"
 #include "core/text_conversion.h"
 #include "payload/payload_handler.h"
 #include "runtime/runtime_family.h"
@@ -36,11 +35,7 @@ protected:
         EmbeddedRuntime runtime(run.env, run.info);
         PayloadHandler payload(payloadPath, run.errors);
         // The report's clean-up runs before the stack unwinds: the payload must be closed by then.
-        run.errors.atReport = [this] {
-            const tamrix::UniqueFile probe(CreateFileW(payloadPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-            EXPECT_TRUE(probe) << "the payload is still open at the report";
-        };
+        run.errors.atReport = [this] { EXPECT_FALSE(isOpenSomewhere(payloadPath)) << "the payload is still open at the report"; };
         runtime.unpackApplicationFiles(payload);
     }
     std::wstring inApp(const std::wstring& relative) const { return run.env.appFolder + L"\\" + relative; }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/unique_handles.h"
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -26,6 +28,12 @@ bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 bool isFolder(const std::wstring& path) {
     const DWORD a = GetFileAttributesW(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isOpenSomewhere(const std::wstring& path) {
+    const tamrix::UniqueFile probe(
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
 }  // namespace testing_support

@@ -11,5 +11,7 @@ std::string readBytes(const std::wstring& path);
 void writeBytes(const std::wstring& path, const std::string& bytes);
 bool exists(const std::wstring& path);
 bool isFolder(const std::wstring& path);
+// Some handle holds the file open: it cannot be opened without sharing.
+bool isOpenSomewhere(const std::wstring& path);
 
 }  // namespace testing_support
