@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/unique_handles.h"
+#include "support/text.h"
 
 namespace testing_support {
 
@@ -97,8 +98,8 @@ bool isChildProcess(DWORD processId) {
 }
 
 // A visible top-level window above this one, of neither this process nor the window's own,
-// that overlaps it.
-bool coveredByOthers(HWND window, DWORD owner) {
+// that overlaps it: its process, class and title, or empty when there is none.
+std::string coveringWindow(HWND window, DWORD owner) {
     RECT rect{};
     GetWindowRect(window, &rect);
     for (HWND above = GetWindow(window, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV)) {
@@ -107,10 +108,16 @@ bool coveredByOthers(HWND window, DWORD owner) {
         RECT other{};
         RECT common{};
         if (process != owner && process != GetCurrentProcessId() && IsWindowVisible(above) &&
-            GetWindowRect(above, &other) && IntersectRect(&common, &rect, &other))
-            return true;
+            GetWindowRect(above, &other) && IntersectRect(&common, &rect, &other)) {
+            wchar_t className[128] = L"";
+            wchar_t title[128] = L"";
+            GetClassNameW(above, className, 128);
+            GetWindowTextW(above, title, 128);
+            return "process " + std::to_string(process) + ", class \"" + narrow(className) + "\", title \"" +
+                   narrow(title) + "\"";
+        }
     }
-    return false;
+    return {};
 }
 
 // The window's pixels as 8-bit RGB rows: from its own surface when it is this process's, else
@@ -201,10 +208,12 @@ std::wstring saveWindowPicture(HWND window, const std::wstring& name) {
     // surface, frame and all, so that another program's window in front does not spoil it; a
     // child's window as the screen shows it, and only while nothing of another program covers it.
     Sleep(300);
-    if (!own && coveredByOthers(window, owner)) return skip("a window of another program covers it");
+    if (const std::string cover = own ? std::string() : coveringWindow(window, owner); !cover.empty())
+        return skip("a window of another program covers it (" + cover + ")");
     std::vector<std::uint8_t> rgb;
     if (!copyPixels(window, own, width, height, rgb)) return skip("its pixels could not be read");
-    if (!own && coveredByOthers(window, owner)) return skip("a window of another program came up over it");
+    if (const std::string cover = own ? std::string() : coveringWindow(window, owner); !cover.empty())
+        return skip("a window of another program came up over it (" + cover + ")");
     return writePng(path, width, height, rgb) ? path : skip("the file could not be written");
 }
 

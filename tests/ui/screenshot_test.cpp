@@ -16,15 +16,17 @@ using namespace testing_support;
 
 namespace {
 
-// The launcher without a payload: "-h" shows its error box and waits for OK.
+// The launcher without a payload: "-h" shows its error box and waits for OK. Waited for until
+// the box is shown: a box that is made but not yet shown comes up over any window shown before
+// it.
 struct BoxChild {
     explicit BoxChild(const TempDir& dir)
         : process(startProcess(L"\"" + programBesideTests(L"..\\launcher.exe") + L"\" -h -tmpdir \"" + dir.path() +
                                L"\"")) {
-        waitUntil([&] {
+        shown = waitUntil([&] {
             for (HWND window : processWindows(process.id))
                 if (windowClass(window) == L"#32770") box = window;
-            return box != nullptr;
+            return box != nullptr && IsWindowVisible(box);
         });
     }
     ~BoxChild() {
@@ -33,6 +35,7 @@ struct BoxChild {
     }
     StartedProcess process;
     HWND box = nullptr;
+    bool shown = false;
 };
 
 // An earlier run's picture under the name, which a skipped picture must not leave standing.
@@ -47,14 +50,19 @@ TEST(Screenshot, TakesOnlyThisTestsOrItsChildsWindowsWithNothingInFront) {
     TempDir firstDir;
     TempDir secondDir;
     BoxChild first(firstDir);
-    ASSERT_NE(first.box, nullptr);
+    ASSERT_TRUE(first.shown);
     BoxChild second(secondDir);
-    ASSERT_NE(second.box, nullptr);
-    // Both in a corner, away from the other tests' windows in the middle of the screen; the
-    // second box stays in front of the first.
+    ASSERT_TRUE(second.shown);
+    // Both in a corner, away from the other tests' windows in the middle of the screen, the
+    // second box in front of the first.
     for (HWND box : {first.box, second.box})
         SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(300);
+    SetWindowPos(second.box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_TRUE(waitUntil([&] {
+        for (HWND above = GetWindow(first.box, GW_HWNDPREV); above; above = GetWindow(above, GW_HWNDPREV))
+            if (above == second.box) return true;
+        return false;
+    })) << "the second box in front of the first";
 
     const std::wstring shown = saveWindowPicture(second.box, L"screenshot_child");
     ASSERT_FALSE(shown.empty()) << "the child's box in front";
