@@ -119,8 +119,7 @@ TEST_F(LicenseAgreementTest, AgreeFollowsTheRadioButtonsAndReturns) {
         HWND agree = GetDlgItem(window, controlid::agreeButtonId);
         const auto select = [&](HWND radio) {
             clickButton(radio);
-            waitUntil([&] { return isChecked(radio); }, 3000);
-            Sleep(100);
+            EXPECT_TRUE(waitForPostedMessages(GetWindowThreadProcessId(window, nullptr)));
             agreeEnabled.push_back(IsWindowEnabled(agree) != FALSE);
         };
         select(accept);
@@ -192,7 +191,7 @@ TEST_F(LicenseAgreementTest, EachControlThatCannotBeMadeShowsItsBox) {
             // Without an Agree button the radio buttons act on nothing.
             clickButton(GetDlgItem(window, controlid::acceptRadioId));
             clickButton(GetDlgItem(window, controlid::declineRadioId));
-            Sleep(200);
+            EXPECT_TRUE(waitForPostedMessages(mainThread));
             stillOpenAfterRadios = IsWindowVisible(window) != FALSE;
             endQuestionLoop(window);
         });

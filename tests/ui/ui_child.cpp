@@ -71,14 +71,14 @@ int wmain(int argc, wchar_t** argv) {
         });
         licenseAgreement.show(instanceHandle, L"C:\\no licence here.txt");
     } else if (mode == L"progress-close") {
-        // Closing is ignored; the loop ends when the worker's final message destroys the window.
+        // Closing is ignored; the loop ends when the worker's final message destroys the window,
+        // which is posted behind the attempts to close it and so handled after them.
         ProgressWindow progress(L"Demo");
         progress.show();
         person(L"Initializing Application", [](HWND w) {
             PostMessageW(w, WM_CLOSE, 0, 0);
             pressAltF4(w);
             closeBox(w);
-            Sleep(500);
             PostMessageW(w, tamrix::workerDoneMessage, 0, 0);
         });
         runMessageLoop([](const MSG& message) {

@@ -38,7 +38,7 @@ TEST(YesNoQuestion, ReturnsTheIdOfTheAnswer) {
              pressKey(d, VK_ESCAPE);
              pressAltF4(d);
              PostMessageW(d, WM_SYSCOMMAND, SC_CLOSE, 0);
-             Sleep(500);
+             EXPECT_TRUE(waitForPostedMessages(GetWindowThreadProcessId(d, nullptr)));
              EXPECT_TRUE(IsWindowVisible(d)) << "still open";
              clickButton(GetDlgItem(d, IDNO));
          },
