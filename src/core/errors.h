@@ -21,6 +21,8 @@
 
 #include <string>
 
+#include "core/end_run.h"  // endRun, the other way a run ends
+
 namespace TXLogger {
 class Logger;
 }
@@ -54,9 +56,6 @@ public:
     ProgressProvider* progress = nullptr;
 };
 
-// Ends the run with the exit code, without box, log line or clean-up.
-[[noreturn]] void endRun(int exitCode);
-
 // Closes the holder's window, then does what kwSetupError does.
 int destroyWindowAndFail(const std::wstring& message, const std::wstring& details, const std::wstring& tempDir,
                          TXLogger::Logger& logger, WindowHolder& holder, bool showBox);
@@ -65,8 +64,3 @@ int destroyWindowAndFail(const std::wstring& message, const std::wstring& detail
 // when it is not empty, and returns 4.
 int kwSetupError(const std::wstring& message, const std::wstring& details, const std::wstring& tempDir,
                  TXLogger::Logger& logger, bool showBox);
-
-// The system's text for an error code, without its final CR LF; empty when there is none.
-std::wstring systemErrorText(unsigned long code);
-// The system's text for GetLastError(), without its final CR LF; empty when there is none.
-std::wstring lastErrorText();

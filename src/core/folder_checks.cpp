@@ -2,6 +2,7 @@
 #include "core/folder_checks.h"
 
 #include "core/file_helpers.h"
+#include "core/folder_tree.h"
 #include "core/string_helpers.h"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 // The run's log file: a "Program started at" line, then one flushed line per message.
 #include "core/logger.h"
+#include "core/owner_only_access.h"
 
 #include <ctime>
 #include <cstdio>

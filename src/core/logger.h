@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/file_helpers.h"
+#include "core/owner_only_access.h"
 #include "core/unique_handles.h"
 
 namespace TXLogger {

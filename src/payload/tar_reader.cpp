@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string>
 
-#include "core/errors.h"
 #include "core/logger.h"
 #include "core/plain_name.h"
+#include "core/system_error_text.h"
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
 #include "payload/file_writer.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/errors.h"
+#include "core/system_error_text.h"
 #include "payload/file_writer.h"
 
 namespace {

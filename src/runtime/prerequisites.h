@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/file_helpers.h"
 #include "core/setup_env.h"
+#include "core/temp_folder.h"
 #include "runtime/runtime_info.h"
 
 namespace TXLogger {

@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/file_helpers.h"
+#include "core/folder_tree.h"
 #include "core/logger.h"
 #include "core/window_holder.h"
 #include "payload/payload_handler.h"

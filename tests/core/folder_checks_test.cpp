@@ -1,6 +1,6 @@
 // The rules for a runtime folder and the write probe, on real folders under Wine.
-#include "core/file_helpers.h"
 #include "core/folder_checks.h"
+#include "core/folder_tree.h"
 
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"

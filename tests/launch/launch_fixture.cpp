@@ -4,7 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/file_helpers.h"
+#include "core/folder_tree.h"
+#include "core/temp_folder.h"
 #include "core/text_conversion.h"
 #include "support/file_io.h"
 #include "support/process.h"

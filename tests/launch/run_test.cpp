@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/file_helpers.h"
+#include "core/temp_folder.h"
 #include "core/unique_handles.h"
 #include "launch_fixture.h"
 #include "support/file_io.h"

@@ -18,6 +18,7 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/system_error_text.h"
 #include "core/unique_handles.h"
 #include "core/window_holder.h"
 #include "payload/held_file.h"

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "core/errors.h"
-#include "core/file_helpers.h"
+#include "core/folder_tree.h"
+#include "core/system_error_text.h"
 #include "launch_fixture.h"
 #include "payload/held_file.h"
 #include "support/file_io.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/logger.h"
+#include "core/system_error_text.h"
 #include "core/unique_handles.h"
 #include "payload/held_file.h"
 #include "support/file_io.h"

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "core/file_helpers.h"
+#include "core/temp_folder.h"
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
 #include "payload/payload_handler.h"

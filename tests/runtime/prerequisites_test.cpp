@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/file_helpers.h"
+#include "core/temp_folder.h"
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
 #include "runtime/prerequisites.h"

@@ -3,6 +3,7 @@
 
 #include "core/constants.h"
 #include "core/file_helpers.h"
+#include "core/folder_tree.h"
 #include "core/logger.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"

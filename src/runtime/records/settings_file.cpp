@@ -7,10 +7,10 @@
 #include <fstream>
 #include <vector>
 
-#include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/logger.h"
 #include "core/string_helpers.h"
+#include "core/system_error_text.h"
 #include "core/text_conversion.h"
 #include "runtime/records/latin1_lines.h"
 
