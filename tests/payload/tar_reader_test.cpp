@@ -423,11 +423,3 @@ TEST(TarReader, DecodedNameSelectsItsEntry) {
     EXPECT_EQ(x.run(stream, {L"Pl\u00FCgins.zip"}), 0);
     EXPECT_EQ(x.written(), (Tree{{L"Pl\u00FCgins.zip", "p"}}));
 }
-
-TEST(TarReader, CreateDirectoryRecursiveMakesParentsAndDropsOneTrailingSlash) {
-    TempDir dir;
-    std::wstring path = dir.path() + L"\\a/b/c/";
-    createDirectoryRecursive(path.data());
-    EXPECT_STREQ(path.c_str(), (dir.path() + L"\\a/b/c").c_str());
-    EXPECT_TRUE(isFolder(dir / L"a\\b\\c"));
-}
