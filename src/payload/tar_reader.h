@@ -33,7 +33,3 @@ class Logger;
 // The file position afterwards lies somewhere inside the stream. Log lines need a logger.
 int untar(std::FILE* archive, const wchar_t* destDir, const wchar_t* const* names, int nameCount,
           TXLogger::Logger* logger = nullptr);
-
-// Makes the folder and its missing parents, splitting only at "/"; silent on failure. The path
-// comes back unchanged except that one trailing "/" may be gone.
-void createDirectoryRecursive(wchar_t* path);

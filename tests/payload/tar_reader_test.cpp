@@ -172,8 +172,8 @@ TEST(TarReader, FullPrefixFieldIsTakenWhole) {
 }
 
 TEST(TarReader, DestinationThatLeavesNoRoomIsRefusedWhateverTheEntries) {
-    // The entry with a full prefix field comes second: a destination of 867 to 1022 characters
-    // once pushed its path's terminator past the path buffer.
+    // The entry with a full prefix field comes second: behind a destination of 867 to 1022
+    // characters, its output path with its terminator is longer than 1024 characters.
     const std::string stream = tarFile("o", "1") + tarHeader("n.txt", 2, '0', std::string(155, 'p')) + "ok" +
                                std::string(510, '\0') + tarEnd();
     struct Case {
@@ -267,7 +267,7 @@ TEST(TarReader, SelectedFileThatCannotBeCreatedEndsTheReadingWithTheSystemsText)
         std::optional<payload_test::HeldFile> holder;
         if (c.held) ASSERT_TRUE(holder.emplace(x.out + L"\\a.txt").held());
 
-        // Not selected, the entry is skipped as before.
+        // Not selected, the entry is skipped.
         EXPECT_EQ(x.run(c.stream, {L"nothing-matches"}, dest), 0) << c.what;
         EXPECT_FALSE(contains(x.log(), "Cannot create file")) << c.what << x.log();
 
@@ -422,12 +422,4 @@ TEST(TarReader, DecodedNameSelectsItsEntry) {
     const std::string stream = tarFile("Pl\xC3\xBCgins.zip", "p") + tarFile("other.zip", "o") + tarEnd();
     EXPECT_EQ(x.run(stream, {L"Pl\u00FCgins.zip"}), 0);
     EXPECT_EQ(x.written(), (Tree{{L"Pl\u00FCgins.zip", "p"}}));
-}
-
-TEST(TarReader, CreateDirectoryRecursiveMakesParentsAndDropsOneTrailingSlash) {
-    TempDir dir;
-    std::wstring path = dir.path() + L"\\a/b/c/";
-    createDirectoryRecursive(path.data());
-    EXPECT_STREQ(path.c_str(), (dir.path() + L"\\a/b/c").c_str());
-    EXPECT_TRUE(isFolder(dir / L"a\\b\\c"));
 }
