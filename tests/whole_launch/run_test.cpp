@@ -11,9 +11,9 @@
 
 #include "core/file_helpers.h"
 #include "core/unique_handles.h"
-#include "launch_fixture.h"
 #include "support/file_io.h"
 #include "support/folder_access.h"
+#include "support/launch_fixture.h"
 #include "support/message_box_watcher.h"
 #include "support/stand_in_records.h"
 #include "support/temp_dir.h"
