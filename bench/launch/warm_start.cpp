@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "launch_fixture.h"
+#include "support/launch_fixture.h"
 #include "support/process.h"
 #include "support/registry_fixture.h"
 #include "support/stand_in_records.h"

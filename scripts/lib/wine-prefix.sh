@@ -1,6 +1,7 @@
 # The build tree's private Wine prefix, complete or absent. It is made under a temporary name
 # and renamed when wineboot has finished and the settings below are in; a prefix without the
-# marker written last (an interrupted creation, or one made by an older script) is made again.
+# marker written last, or with another version in it (an interrupted creation, or a prefix made
+# with other settings), is made again.
 # Sourced by the scripts; build/<dir>/wine-run runs it as a program when the marker is missing:
 #   wine-prefix.sh PREFIX
 # shellcheck shell=bash
@@ -31,7 +32,7 @@ _wine_prefix_complete() {
 _wine_prefix_make() {
   local prefix=$1 new="$1.new" output="$1.log"
   if [ -e "$prefix" ]; then
-    log "the Wine prefix $prefix is not complete (an interrupted creation, or made by an older script): making it again"
+    log "the Wine prefix $prefix is not complete or was made with other settings: making it again"
     _wine_prefix_remove "$prefix"
   fi
   _wine_prefix_remove "$new"

@@ -21,9 +21,9 @@
 #include "core/system_error_text.h"
 #include "core/unique_handles.h"
 #include "core/window_holder.h"
-#include "payload/held_file.h"
 #include "payload/xz_decompressor.h"
 #include "support/file_io.h"
+#include "support/held_file.h"
 #include "support/process.h"
 #include "support/reported_error.h"
 #include "support/temp_dir.h"
@@ -302,7 +302,7 @@ ReopenOutcome reopenWhileHeld(int releaseAfter) {
     TempDir dir;
     const std::wstring tar = dir / L"runtime.tar";
     writeBytes(tar, "tar");
-    payload_test::HeldFile holder(tar);
+    HeldFile holder(tar);
     EXPECT_TRUE(holder.held());
     ReopenOutcome outcome{};
     PipeLog pipeLog({{"Can't open file ", [&](int failures) {
@@ -347,7 +347,7 @@ namespace {
 struct HeldUnpack {
     Unpack u;
     std::wstring tar = u.dest + L"\\default.tar";
-    std::unique_ptr<payload_test::HeldFile> holder;
+    std::unique_ptr<HeldFile> holder;
     unsigned long holderExit = 99;
     std::wstring report;
     std::vector<std::string> log;
@@ -355,7 +355,7 @@ struct HeldUnpack {
     std::map<std::wstring, std::string> leftBehind;
 
     explicit HeldUnpack(int releaseAfter) {
-        PipeLog pipeLog({{"Extracting from ", [&](int) { holder = std::make_unique<payload_test::HeldFile>(tar); }},
+        PipeLog pipeLog({{"Extracting from ", [&](int) { holder = std::make_unique<HeldFile>(tar); }},
                          {"Can't open file ", [&](int failures) {
                               if (failures == releaseAfter) holderExit = holder->release();
                           }}});

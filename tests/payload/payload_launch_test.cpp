@@ -7,9 +7,9 @@
 
 #include "core/folder_tree.h"
 #include "core/system_error_text.h"
-#include "launch_fixture.h"
-#include "payload/held_file.h"
 #include "support/file_io.h"
+#include "support/held_file.h"
+#include "support/launch_fixture.h"
 #include "support/message_box_watcher.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
@@ -84,7 +84,7 @@ TEST(PayloadLaunch, RuntimeFileHeldOpenFailsTheRunRecordsNothingAndTheNextRunUnp
     const std::string old(42, 'o');
     testing_support::writeBytes(application, old);
     {
-        payload_test::HeldFile holder(application);
+        testing_support::HeldFile holder(application);
         ASSERT_TRUE(holder.held());
         const LaunchResult failed = launcher.run({L"-terrorGui", L"off"});
         ASSERT_FALSE(failed.timedOut);

@@ -12,8 +12,8 @@
 #include "core/logger.h"
 #include "core/system_error_text.h"
 #include "core/unique_handles.h"
-#include "payload/held_file.h"
 #include "support/file_io.h"
+#include "support/held_file.h"
 #include "support/process.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
@@ -264,7 +264,7 @@ TEST(TarReader, SelectedFileThatCannotBeCreatedEndsTheReadingWithTheSystemsText)
         const std::wstring dest = c.missingDestination ? x.dir / L"missing" : x.out;
         if (c.held) writeBytes(x.out + L"\\a.txt", "old");
         const Tree before = x.written();
-        std::optional<payload_test::HeldFile> holder;
+        std::optional<HeldFile> holder;
         if (c.held) ASSERT_TRUE(holder.emplace(x.out + L"\\a.txt").held());
 
         // Not selected, the entry is skipped.

@@ -25,7 +25,7 @@ namespace {
 const std::wstring version = uniqueVersion(L"9.3.0.");
 const std::wstring runtimeKey = L"SOFTWARE\\TAMRIX\\TAMRIXRuntime" + version;
 
-// Served name, fixture archive made by tests/runtime/install.cmake.
+// Served name, fixture archive made by tests/runtime/CMakeLists.txt.
 const std::vector<std::pair<std::wstring, std::wstring>> archives = {
     {L"runtime_installer_base.isa", L"installer_base.isa"},
     {L"runtime_ext_win64.isa", L"ext_win64.isa"},

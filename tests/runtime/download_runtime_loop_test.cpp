@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/logger.h"
 #include "core/unique_handles.h"
 #include "runtime/download/curl_process.h"
 #include "runtime/runtime_family.h"
@@ -21,9 +20,9 @@
 #include "support/file_io.h"
 #include "support/process.h"
 #include "support/reported_error.h"
+#include "support/runtime_test_env.h"
 #include "support/sha256_oracle.h"
 #include "support/stand_in_records.h"
-#include "support/temp_dir.h"
 #include "support/text.h"
 
 using namespace testing_support;
@@ -145,17 +144,14 @@ protected:
         CreateDirectoryW(destination.c_str(), nullptr);
     }
 
-    // curl runs in the work folder, as in the application folder of a run.
+    // curl runs in the run's application folder.
     std::unique_ptr<LoopRuntime> runtime(const std::wstring& developmentHeader = {}, std::wstring serverUrl = {}) {
-        SetupEnv env;
-        env.appFolder = work.path();
+        SetupEnv env = run.env;
         env.developmentHeader = developmentHeader;
-        env.logger = logger.get();
-        env.errors = &errors;
         return std::make_unique<LoopRuntime>(env, serverUrl.empty() ? server.baseUrl() : serverUrl);
     }
     std::wstring versionUrl() const { return server.baseUrl() + version + L"/"; }
-    std::string logText() { return readBytes(logPath); }
+    std::string logText() { return readBytes(run.logPath); }
 
     // Serves "size" for the probe and the archive; returns the archive's bytes.
     std::string serveArchive(size_t size, const std::string& plan = {}) {
@@ -178,11 +174,8 @@ protected:
 
     DownloadTestServer server;
     ScopedEnvironmentVariable caBundle{L"CURL_CA_BUNDLE", server.caBundle().c_str()};
-    TempDir work;
-    std::wstring destination = work / L"archives";
-    std::wstring logPath = work / L"run.log";
-    std::unique_ptr<TXLogger::Logger> logger = std::make_unique<TXLogger::Logger>(logPath);
-    ThrowingErrorProvider errors;
+    RuntimeTestEnv run;
+    std::wstring destination = run.env.appFolder + L"\\archives";
     std::wstring version = uniqueVersion(L"9.1.");
 };
 
@@ -335,7 +328,7 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
         DownloadRuntime::serverChecked = false;
         const std::string bytes = serveArchive(70000);
         const std::wstring expected = upperCase ? upper(wide(sha256Hex(bytes))) : std::wstring(64, L'0');
-        ChecksumPauseWatch watch(logPath, destination);
+        ChecksumPauseWatch watch(run.logPath, destination);
         try {
             download(bytes, expected);
             FAIL() << "the third wrong checksum must end the run";
@@ -439,25 +432,25 @@ TEST_F(DownloadLoopTest, OptionsReachCurlUnchanged) {
     }
     EXPECT_EQ(CompareFileTime(&modified, &old), 0);
     // NUL is the null device: the probe left no file in curl's working folder.
-    EXPECT_EQ(folderEntries(work.path()), (std::vector<std::wstring>{L"archives", L"run.log"}));
+    EXPECT_EQ(folderEntries(run.env.appFolder), (std::vector<std::wstring>{L"archives"}));
     EXPECT_EQ(folderEntries(destination), (std::vector<std::wstring>{L"a.isa"}));
 }
 
 TEST_F(DownloadLoopTest, PlantedCurlBesideTheProgramNeverRuns) {
     // A curl.exe in the program's folder and in the working folder, where the search path begins.
     const std::wstring planted = programBesideTests(L"download_planted_curl.exe");
-    const std::vector<std::wstring> plants = {programBesideTests(L"curl.exe"), work / L"curl.exe"};
+    const std::vector<std::wstring> plants = {programBesideTests(L"curl.exe"), run.env.appFolder + L"\\curl.exe"};
     for (const std::wstring& path : plants) ASSERT_TRUE(CopyFileW(planted.c_str(), path.c_str(), FALSE));
     tamrix::ScopeExit unplant([&] {
         for (const std::wstring& path : plants) DeleteFileW(path.c_str());
     });
-    ScopedEnvironmentVariable marker(L"TAMRIX_PLANTED_CURL_MARKER", (work / L"planted.ran").c_str());
+    ScopedEnvironmentVariable marker(L"TAMRIX_PLANTED_CURL_MARKER", (run.temp / L"planted.ran").c_str());
 
     const std::string bytes = serveArchive(30000);
     download(bytes, wide(sha256Hex(bytes)));
 
     EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
-    EXPECT_FALSE(exists(work / L"planted.ran"));
+    EXPECT_FALSE(exists(run.temp / L"planted.ran"));
     wchar_t system[MAX_PATH];
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
     EXPECT_EQ(systemCurlPath(), std::wstring(system, n) + L"\\curl.exe");
@@ -468,7 +461,7 @@ TEST_F(DownloadLoopTest, CurlThatCannotBeStartedIsReported) {
     const UINT n = GetSystemDirectoryW(system, MAX_PATH);
     for (const std::wstring& program : {std::wstring(system, n) + L"\\no_such_curl.exe", std::wstring()}) {
         try {
-            runCurlProgram(program, L"--version", work.path(), errors);
+            runCurlProgram(program, L"--version", run.env.appFolder, run.errors);
             FAIL() << "a curl that cannot start must end the run";
         } catch (const ReportedError& e) {
             EXPECT_EQ(e.message, L"FAILED starting subprocess curl.");

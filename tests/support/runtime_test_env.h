@@ -40,7 +40,7 @@ void copyProgramBesideTests(const std::wstring& fileName, const std::wstring& ta
 // A launcher file whose payload holds the entries: a stand-in image, the marker, the tar stream.
 void writeLauncherWithEntries(const std::wstring& path, const std::vector<TarEntry>& entries);
 
-// The bytes of an archive that tests/runtime/install.cmake made beside the tests.
+// The bytes of an archive that tests/runtime/CMakeLists.txt made beside the tests (fixtures/install).
 std::string installFixtureArchive(const std::wstring& name);
 
 // Creates the folder and its parents.

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "launch_fixture.h"
 #include "support/file_io.h"
+#include "support/launch_fixture.h"
 #include "support/process.h"
 #include "support/stand_in_records.h"
 #include "support/temp_dir.h"

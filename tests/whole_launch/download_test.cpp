@@ -8,10 +8,10 @@
 
 #include <map>
 
-#include "launch_fixture.h"
 #include "runtime/download/download_base_url.h"
 #include "support/download_test_server.h"
 #include "support/file_io.h"
+#include "support/launch_fixture.h"
 #include "support/message_box_watcher.h"
 #include "support/registry_fixture.h"
 #include "support/runtime_test_env.h"

@@ -10,8 +10,8 @@
 
 #include "core/file_helpers.h"
 #include "core/string_helpers.h"
-#include "launch_fixture.h"
 #include "support/file_io.h"
+#include "support/launch_fixture.h"
 #include "support/message_box_watcher.h"
 #include "support/process.h"
 #include "support/registry_fixture.h"

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "launch_fixture.h"
 #include "support/file_io.h"
+#include "support/launch_fixture.h"
 #include "support/process.h"
 #include "support/registry_fixture.h"
 #include "support/stand_in_records.h"

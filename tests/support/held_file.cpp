@@ -1,8 +1,8 @@
-#include "payload/held_file.h"
+#include "support/held_file.h"
 
 #include <windows.h>
 
-namespace payload_test {
+namespace testing_support {
 
 namespace {
 
@@ -20,8 +20,8 @@ HeldFile::HeldFile(const std::wstring& path) {
     heldEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, heldName.c_str()));
     releaseEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
     if (!heldEvent_ || !releaseEvent_) return;
-    holder_ = testing_support::startProcess(L"\"" + testing_support::programBesideTests(L"payload_file_holder.exe") +
-                                            L"\" \"" + path + L"\" " + heldName + L" " + releaseName);
+    holder_ = startProcess(L"\"" + programBesideTests(L"support_file_holder.exe") + L"\" \"" + path + L"\" " +
+                           heldName + L" " + releaseName);
     if (!holder_.handle) return;
     // Either the holder has the file, or it has ended without it.
     const HANDLE events[] = {heldEvent_.get(), holder_.handle.get()};
@@ -32,8 +32,8 @@ unsigned long HeldFile::release() {
     if (released_ || !holder_.handle) return exitCode_;
     released_ = true;
     SetEvent(releaseEvent_.get());
-    exitCode_ = testing_support::waitForProcess(holder_).exitCode;
+    exitCode_ = waitForProcess(holder_).exitCode;
     return exitCode_;
 }
 
-}  // namespace payload_test
+}  // namespace testing_support

@@ -1,4 +1,4 @@
-// payload_file_holder PATH HELD_EVENT RELEASE_EVENT: opens PATH for reading and writing and
+// support_file_holder PATH HELD_EVENT RELEASE_EVENT: opens PATH for reading and writing and
 // lets others only read it, as a scanner or a running program holds a file; then sets the
 // named event HELD_EVENT and keeps the file until RELEASE_EVENT is set. Exits 0 after the
 // release, 2 when it could not open the file or the events, 3 when no release came within two

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "launch_fixture.h"
 #include "support/file_io.h"
+#include "support/launch_fixture.h"
 #include "support/message_box_watcher.h"
 #include "support/window_driver.h"
 

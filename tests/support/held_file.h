@@ -7,11 +7,11 @@
 #include "core/unique_handles.h"
 #include "support/process.h"
 
-namespace payload_test {
+namespace testing_support {
 
 class HeldFile {
 public:
-    // Starts payload_file_holder on the existing file and returns once it holds it (or has
+    // Starts support_file_holder on the existing file and returns once it holds it (or has
     // ended without: held() is then false).
     explicit HeldFile(const std::wstring& path);
     ~HeldFile() { release(); }
@@ -26,10 +26,10 @@ public:
 private:
     tamrix::UniqueHandle heldEvent_;
     tamrix::UniqueHandle releaseEvent_;
-    testing_support::StartedProcess holder_;
+    StartedProcess holder_;
     bool held_ = false;
     bool released_ = false;
     unsigned long exitCode_ = 0;
 };
 
-}  // namespace payload_test
+}  // namespace testing_support

@@ -46,7 +46,7 @@ struct LaunchResult {
 
 using testing_support::narrow;
 std::wstring wide(const std::string& text);
-// The file of the build tree made for these tests (tests/launch/...).
+// The file of the build tree made for these tests (tests/whole_launch/... of the build tree).
 std::wstring launchFile(const std::wstring& relative);
 std::string readText(const std::wstring& path);
 bool isFolder(const std::wstring& path);

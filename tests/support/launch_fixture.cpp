@@ -1,4 +1,4 @@
-#include "launch_fixture.h"
+#include "support/launch_fixture.h"
 
 #include <fstream>
 #include <sstream>
@@ -33,7 +33,7 @@ std::string InfoLines::text() const {
 std::wstring wide(const std::string& text) { return ::fromUtf8(text); }
 
 std::wstring launchFile(const std::wstring& relative) {
-    return testing_support::programBesideTests(L"launch\\" + relative);
+    return testing_support::programBesideTests(L"whole_launch\\" + relative);
 }
 
 std::string readText(const std::wstring& path) {
