@@ -84,10 +84,7 @@ void registerWindowClass() {
     windowClass.lpszMenuName = MAKEINTRESOURCEW(launcherIconId);
     windowClass.lpszClassName = windowClassName;
     windowClass.hIconSm = LoadIconW(instanceHandle, MAKEINTRESOURCEW(launcherIconId));
-    if (RegisterClassExW(&windowClass) == 0) {
-        GetLastError();
-        std::exit(tamrix::exitcode::windowClassFailed);
-    }
+    if (RegisterClassExW(&windowClass) == 0) std::exit(tamrix::exitcode::windowClassFailed);
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
