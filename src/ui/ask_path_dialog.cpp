@@ -19,9 +19,9 @@ constinit AskPathDialog askPathDialog;
 namespace {
 
 constexpr DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-constexpr ControlLayout headerBand{L"static", childStyle | SS_GRAYFRAME, -1, -1, 531, 60, controlid::headerControlId};
-constexpr ControlLayout heading{L"static", childStyle | SS_SIMPLE, 5, 10, 400, 30, controlid::headerControlId};
-constexpr ControlLayout description{L"static", childStyle | SS_SIMPLE, 10, 35, 510, 30, controlid::headerControlId};
+constexpr ControlLayout headerBand{L"static", childStyle | SS_GRAYFRAME, -1, -1, 531, 60, controlid::onWhiteId};
+constexpr ControlLayout heading{L"static", childStyle | SS_SIMPLE, 5, 10, 400, 30, controlid::onWhiteId};
+constexpr ControlLayout description{L"static", childStyle | SS_SIMPLE, 10, 35, 510, 30, controlid::onWhiteId};
 constexpr ControlLayout body{L"static", childStyle | SS_LEFT, 0, 60, 530, 120, controlid::noId};
 constexpr ControlLayout label{L"static", childStyle | SS_CENTERIMAGE, 10, 70, 100, 24, controlid::noId};
 constexpr ControlLayout folderEdit{L"EDIT", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 100, 70, 300, 21,
@@ -30,7 +30,7 @@ constexpr ControlLayout browseButton{L"BUTTON", childStyle | BS_PUSHBUTTON, 410,
                                      controlid::browseButtonId};
 constexpr ControlLayout okButton{L"BUTTON", childStyle | BS_PUSHBUTTON, 310, 105, 90, 25, controlid::okButtonId};
 constexpr ControlLayout cancelButton{L"BUTTON", childStyle | BS_PUSHBUTTON, 410, 105, 90, 25,
-                                     controlid::cancelButtonId};
+                                     controlid::leaveButtonId};
 
 constexpr wchar_t failedBase[] = L"Failed Creating base Window";
 constexpr wchar_t failedLabel[] = L"Failed Creating label Window";

@@ -22,13 +22,13 @@ constexpr ControlLayout textArea{L"edit",
                                  10,
                                  760,
                                  500,
-                                 controlid::headerControlId};
+                                 controlid::onWhiteId};
 constexpr ControlLayout acceptRadio{L"BUTTON", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 15, 510, 785,
                                     40, controlid::acceptRadioId};
 constexpr ControlLayout declineRadio{L"BUTTON", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 15, 540, 360, 40,
                                      controlid::declineRadioId};
 constexpr ControlLayout exitButton{L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 680, 570, 90, 25,
-                                   controlid::cancelButtonId};
+                                   controlid::leaveButtonId};
 constexpr ControlLayout agree{L"BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 580, 570, 90, 25,
                               controlid::agreeButtonId};
 

@@ -15,8 +15,8 @@
 namespace {
 
 constexpr DWORD staticStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-constexpr ControlLayout headerBand{L"static", staticStyle | SS_GRAYFRAME, -1, -1, 421, 50, controlid::headerControlId};
-constexpr ControlLayout heading{L"static", staticStyle | SS_SIMPLE, 10, 15, 420, 60, controlid::headerControlId};
+constexpr ControlLayout headerBand{L"static", staticStyle | SS_GRAYFRAME, -1, -1, 421, 50, controlid::onWhiteId};
+constexpr ControlLayout heading{L"static", staticStyle | SS_SIMPLE, 10, 15, 420, 60, controlid::onWhiteId};
 constexpr ControlLayout body{L"static", staticStyle | SS_LEFT, 0, 50, 420, 140, controlid::noId};
 constexpr ControlLayout statusLine{L"static", staticStyle | SS_SIMPLE, 22, 60, 385, 60, controlid::noId};
 constexpr ControlLayout detailLine{L"static", staticStyle | SS_SIMPLE, 22, 80, 385, 60, controlid::noId};

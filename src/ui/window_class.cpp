@@ -41,7 +41,7 @@ void onCommand(HWND window, int id) {
     case controlid::okButtonId:
         acceptFolderIfValid(window);
         break;
-    case controlid::cancelButtonId:
+    case controlid::leaveButtonId:
         endProcessByUser(window);
     case controlid::browseButtonId:
         EnableWindow(window, FALSE);
@@ -64,7 +64,7 @@ void onCommand(HWND window, int id) {
 
 LRESULT onCtlColorStatic(HDC dc, HWND control) {
     SetTextColor(dc, black);
-    SetBkColor(dc, GetDlgCtrlID(control) == controlid::headerControlId ? white : lightGrey);
+    SetBkColor(dc, GetDlgCtrlID(control) == controlid::onWhiteId ? white : lightGrey);
     if (!staticBrush) staticBrush = CreateSolidBrush(lightGrey);
     return reinterpret_cast<LRESULT>(staticBrush);
 }
@@ -84,10 +84,7 @@ void registerWindowClass() {
     windowClass.lpszMenuName = MAKEINTRESOURCEW(launcherIconId);
     windowClass.lpszClassName = windowClassName;
     windowClass.hIconSm = LoadIconW(instanceHandle, MAKEINTRESOURCEW(launcherIconId));
-    if (RegisterClassExW(&windowClass) == 0) {
-        GetLastError();
-        std::exit(tamrix::exitcode::windowClassFailed);
-    }
+    if (RegisterClassExW(&windowClass) == 0) std::exit(tamrix::exitcode::windowClassFailed);
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -60,7 +60,7 @@ TEST_F(LicenseAgreementTest, IsBuiltAsItsTableSays) {
                            {
                                {L"static", child | WS_TABSTOP | SS_LEFT, 0, 0, 800, 640, 0, FontKind::none, L""},
                                {L"edit", child | WS_VSCROLL | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE, 10, 10, 760,
-                                500, 105, FontKind::text, windowText(GetDlgItem(window, controlid::headerControlId))},
+                                500, 105, FontKind::text, windowText(GetDlgItem(window, controlid::onWhiteId))},
                                {L"button", child | WS_GROUP | BS_AUTORADIOBUTTON, 15, 510, 785, 40, 107, FontKind::text,
                                 acceptText},
                                {L"button", child | BS_AUTORADIOBUTTON, 15, 540, 360, 40, 108, FontKind::text,
@@ -96,14 +96,14 @@ TEST_F(LicenseAgreementTest, ShowsTheTextWithEveryLineEndedByCrLf) {
         writeBytes(dir / L"licence.txt", row.bytes);
         std::wstring shown;
         showWith(dir / L"licence.txt", [&](HWND window) {
-            shown = windowText(GetDlgItem(window, controlid::headerControlId));
+            shown = windowText(GetDlgItem(window, controlid::onWhiteId));
             endQuestionLoop(window);
         });
         EXPECT_EQ(shown, row.shown) << row.name;
     }
     std::wstring missing = L"x";
     showWith(dir / L"no such file.txt", [&](HWND window) {
-        missing = windowText(GetDlgItem(window, controlid::headerControlId));
+        missing = windowText(GetDlgItem(window, controlid::onWhiteId));
         endQuestionLoop(window);
     });
     EXPECT_EQ(missing, L"") << "a missing file gives an empty text area";

@@ -62,12 +62,12 @@ int wmain(int argc, wchar_t** argv) {
         registerWindowClass();
     } else if (mode == L"askpath-cancel" || mode == L"askpath-close") {
         person(L"Runtime Location", [&](HWND w) {
-            mode == L"askpath-cancel" ? pressId(w, controlid::cancelButtonId) : closeBox(w);
+            mode == L"askpath-cancel" ? pressId(w, controlid::leaveButtonId) : closeBox(w);
         });
         askPathDialog.askPath(instanceHandle, L"C:\\runtime", L"1");
     } else if (mode == L"license-exit" || mode == L"license-altf4") {
         person(L"License Agreement", [&](HWND w) {
-            mode == L"license-exit" ? pressId(w, controlid::cancelButtonId) : pressAltF4(w);
+            mode == L"license-exit" ? pressId(w, controlid::leaveButtonId) : pressAltF4(w);
         });
         licenseAgreement.show(instanceHandle, L"C:\\no licence here.txt");
     } else if (mode == L"progress-close") {

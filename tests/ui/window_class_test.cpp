@@ -61,7 +61,7 @@ TEST_F(WindowProcTest, CommandsOutsideTheTableDoNothing) {
 
 TEST_F(WindowProcTest, StaticsAreBlackOnWhiteInTheHeaderAndOnGreyElsewhere) {
     const tamrix::UniqueMemoryDc dc(CreateCompatibleDC(nullptr));
-    HWND header = makeStatic(controlid::headerControlId);
+    HWND header = makeStatic(controlid::onWhiteId);
     HWND other = makeStatic(controlid::noId);
     const LRESULT first =
         SendMessageW(window, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()), reinterpret_cast<LPARAM>(header));

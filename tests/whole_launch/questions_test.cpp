@@ -16,7 +16,7 @@ using testing_support::ForbiddenWindow;
 namespace {
 
 constexpr int okButtonId = 101;
-constexpr int cancelButtonId = 102;
+constexpr int leaveButtonId = 102;
 constexpr int folderEditId = 104;
 constexpr int acceptRadioId = 107;
 constexpr int agreeButtonId = 109;
@@ -94,7 +94,7 @@ TEST(LaunchQuestions, LicenceExitEndsAtOnceWithZeroLeavingEverything) {
     const LaunchResult started = launcher.start({});
     HWND window = waitForProcessWindow(started.processId, L"License Agreement");
     ASSERT_NE(window, nullptr);
-    clickButton(GetDlgItem(window, cancelButtonId));
+    clickButton(GetDlgItem(window, leaveButtonId));
     EXPECT_EQ(launcher.wait().exitCode, 0u);
     EXPECT_TRUE(isFile(launcher.setupFolder(started.processId) + L"\\version.info"));
     EXPECT_TRUE(isFile(launcher.logFile(started.processId)));
