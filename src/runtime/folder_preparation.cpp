@@ -5,11 +5,11 @@
 
 #include <windows.h>
 
+#include "core/constants.h"
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/folder_checks.h"
 #include "core/logger.h"
-#include "core/constants.h"
 #include "core/progress_provider.h"
 #include "core/setup_env.h"
 #include "runtime/info_file.h"
