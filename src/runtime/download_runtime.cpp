@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/progress_provider.h"
 #include "core/string_helpers.h"
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
@@ -66,6 +67,8 @@ void DownloadRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std
         advanceDownloadProgress(1);
     }
 }
+
+void DownloadRuntime::advanceDownloadProgress(int n) { env.progress->advance(n); }
 
 void DownloadRuntime::loadSizeFile(PayloadHandler& payload) {
     if (sizeFileLoaded) return;

@@ -20,6 +20,7 @@
 #include "runtime/records/install_set_records.h"
 #include "runtime/records/registry_probes.h"
 #include "runtime/records/remembered_choices.h"
+#include "runtime/records/settings_file.h"
 #include "runtime/runtime_family.h"
 
 namespace {
@@ -50,6 +51,10 @@ bool vcRuntimesInstalled() {
 }  // namespace
 
 bool EmbeddedRuntime::nothingToInstall() { return info.archivesToInstall.empty(); }
+
+bool EmbeddedRuntime::noBridgewayProductsRequested() { return true; }
+
+void BaseRuntime::updateIniFile() { updateSettingsFile(info.runtimeRoot, *logger); }
 
 void EmbeddedRuntime::unpackdata(PayloadHandler& payload) {
     ProgressProvider& progress = *env.progress;

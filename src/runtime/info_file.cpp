@@ -1,19 +1,14 @@
-// Reads "version.info" line by line into the information record and makes the decisions that
-// need the user or the disk: preferences folders, licence, runtime folder, application folder.
+// Reads "version.info" line by line into the information record: its fixed lines, the checks of
+// the names they hold and the two counted lists; parseInfoPayload runs the run's choices in order.
 #include "runtime/info_file.h"
-
-#include <windows.h>
 
 #include <cerrno>
 #include <climits>
 #include <cwchar>
 #include <set>
 
-#include "core/constants.h"
 #include "core/errors.h"
 #include "core/file_helpers.h"
-#include "core/folder_checks.h"
-#include "core/folder_tree.h"
 #include "core/logger.h"
 #include "core/plain_name.h"
 #include "core/progress_provider.h"
@@ -21,27 +16,16 @@
 #include "core/system_error_text.h"
 #include "core/text_conversion.h"
 #include "core/text_mode_file.h"
+#include "runtime/application_folder.h"
 #include "runtime/folder_preparation.h"
+#include "runtime/licence_acceptance.h"
 #include "runtime/records/install_set_records.h"
-#include "runtime/records/remembered_choices.h"
 #include "runtime/runtime_family.h"
-#include "ui/ask_path_provider.h"
-#include "ui/license_agreement_provider.h"
-#include "ui/yes_no_question.h"
 
 namespace {
 
-constexpr wchar_t canceledByUser[] = L"Canceled by user.";
-
 void logText(TXLogger::Logger& logger, const std::string& prefix, const std::wstring& value) {
     logger.log([&](std::ostream& out) { out << prefix << toUtf8(value); });
-}
-
-// The folder question: the answer becomes the runtime parent.
-std::wstring askForFolder(SetupEnv& env, AskPathProvider& askPath, const std::wstring& proposed,
-                          const std::wstring& version) {
-    askPath.askPath(env.instance, proposed, version);
-    return askPath.getPath();
 }
 
 // Reads a count line and the names it counts; a count past the end of the file invents no names
@@ -95,59 +79,39 @@ void checkPathNames(const SetupEnv& env, const std::wstring& prefsName, const Ru
     readInstallSetNames(lists, errors);
 }
 
-// Plain embedded mode: default, remembered or asked folder; true when asked because nothing was remembered.
-bool choosePlainEmbeddedFolder(SetupEnv& env, RuntimeInfo& info, bool ask, AskPathProvider& askPath,
-                               TXLogger::Logger& logger) {
-    bool asked = false;
-    if (ask) {
-        info.runtimeParent = askForFolder(env, askPath, info.runtimeParent, info.version);
-    } else if (info.folderPolicy == L"ask" || validateDestinationFolder(info.runtimeParent, false) != 0) {
-        const std::wstring remembered = getPreviouslySelectedPath(info.runtimePrefsFolder, logger);
-        if (!remembered.empty()) {
-            info.runtimeParent = remembered;
-        } else {
-            info.runtimeParent = askForFolder(env, askPath, localAppDataFolderOrReport(*env.errors), info.version);
-            asked = true;
-        }
-    }
+// The lines of the fixed part that RuntimeInfo does not keep.
+struct FixedLines {
+    std::wstring prefsName;
+    std::wstring defaultParent;
+};
 
-    const DWORD attributes = GetFileAttributesW(info.runtimeParent.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) env.errors->reportError(L"The provided path is a file.", L"");
-        return asked;
-    }
-    const int answer = askYesNo(env.instance, L"Directory not found",
-                                L"Runtime folder: " + info.runtimeParent + L" did not exist. Do you want to create it?",
-                                L"Yes", L"No");
-    if (answer != IDYES) {
-        logText(logger, "", canceledByUser);
-        endRun(tamrix::exitcode::failure);
-    }
-    return asked;
+// Lines 1 to 12. They are all read before anything is asked, so that their names are checked first.
+FixedLines readFixedLines(InfoFile& file, SetupEnv& env, RuntimeInfo& info) {
+    info.version = file.readLine();
+    logText(*env.logger, "Version started is: ", info.version);
+    // The version names the runtime root's folder, the licence key and registry keys.
+    if (!isUsableVersionFolderName(info.version))
+        env.errors->reportError(invalidNameMessage(L"The runtime version", L"folder", info.version), L"");
+
+    FixedLines lines;
+    lines.prefsName = file.readLine();
+    info.mode = file.readLine();
+    info.appName = file.readLine();
+    info.modelFileName = file.readLine();
+    info.locale = file.readLine();
+    info.cadFlag = file.readLine();
+    info.progressDisplay = file.readLine();
+    info.userPluginArchive = file.readLine();
+    env.developmentHeader = file.readLine();
+    info.folderPolicy = file.readLine();
+    lines.defaultParent = file.readLine();
+    return lines;
 }
 
-// The licence of this runtime version, once per user; with windows off show returns at once.
-// A licence that could not be shown is not recorded: the next run asks again.
-void acceptLicence(SetupEnv& env, const RuntimeInfo& info, LicenseAgreementProvider& licence,
-                   const std::wstring& licencePath) {
-    if (isAgreementAccepted(info.runtimePrefsFolder, info.version)) return;
-    if (!licence.show(env.instance, licencePath)) return;
-    if (!folderExists(info.runtimePrefsFolder)) createDirectories(info.runtimePrefsFolder);
-    writeAgreementAccepted(info.runtimePrefsFolder, info.version, env.logger);
-}
-
-void chooseApplicationFolder(SetupEnv& env, const RuntimeInfo& info, TXLogger::Logger& logger) {
-    if (!env.appFolder.empty()) return;
-    const std::wstring parent = readPrefs(info.prefsFolder, L"tempfiles.tempfiles.tmpdir", logger);
-    if (parent.empty()) {
-        env.appFolder = env.setupTempDir;
-        return;
-    }
-    try {
-        env.appFolder = createUniqueDirectory(parent, L"applicationfolder_" + env.processId);
-    } catch (int) {
-        env.appFolder = env.setupTempDir;
-    }
+void logMode(TXLogger::Logger& logger, const RuntimeInfo& info) {
+    if (info.isCompact()) logger.log([](std::ostream& out) { out << "Started in compact mode."; });
+    if (info.isDownload()) logger.log([](std::ostream& out) { out << "Started in download mode."; });
+    if (info.isEmbeddedInstaller()) logger.log([](std::ostream& out) { out << "Started in embedded installer mode."; });
 }
 
 }  // namespace
@@ -209,67 +173,25 @@ std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring&
                                               const std::wstring& licencePath, bool ask,
                                               LicenseAgreementProvider& licence, AskPathProvider& askPath,
                                               bool exactVersion, const std::wstring& runtimePath) {
-    TXLogger::Logger& logger = *env.logger;
-    KwErrorProvider& errors = *env.errors;
     InfoFile file(infoPath);
-    if (!file.isOpen()) errors.reportError(L"version.info could not be read.", lastErrorText());
+    if (!file.isOpen()) env.errors->reportError(L"version.info could not be read.", lastErrorText());
     RuntimeInfo info;
-
-    info.version = file.readLine();
-    logText(logger, "Version started is: ", info.version);
-    // The version names the runtime root's folder, the licence key and registry keys.
-    if (!isUsableVersionFolderName(info.version))
-        errors.reportError(invalidNameMessage(L"The runtime version", L"folder", info.version), L"");
-
-    // The fixed lines are read before anything is asked, so that their names are checked first.
-    const std::wstring prefsName = file.readLine();
-    info.mode = file.readLine();
-    info.appName = file.readLine();
-    info.modelFileName = file.readLine();
-    info.locale = file.readLine();
-    info.cadFlag = file.readLine();
-    info.progressDisplay = file.readLine();
-    info.userPluginArchive = file.readLine();
-    env.developmentHeader = file.readLine();
-    info.folderPolicy = file.readLine();
-    const std::wstring defaultParent = file.readLine();
-    checkPathNames(env, prefsName, info, file, errors);
-
-    info.prefsFolder = !env.prefsDir.empty() ? env.prefsDir : userProfileFolder(true) + L"\\.tamrix\\" + prefsName;
+    const FixedLines lines = readFixedLines(file, env, info);
+    checkPathNames(env, lines.prefsName, info, file, *env.errors);
+    info.prefsFolder =
+        !env.prefsDir.empty() ? env.prefsDir : userProfileFolder(true) + L"\\.tamrix\\" + lines.prefsName;
     info.runtimePrefsFolder = info.prefsFolder + L"\\runtime";
+    logMode(*env.logger, info);
 
-    const bool compact = info.mode == L"compact";
-    const bool download = info.mode == L"download";
-    const bool embeddedInstaller = info.mode == L"embeddedinstaller";
-    if (compact) logger.log([](std::ostream& out) { out << "Started in compact mode."; });
-    if (download) logger.log([](std::ostream& out) { out << "Started in download mode."; });
-    if (embeddedInstaller) logger.log([](std::ostream& out) { out << "Started in embedded installer mode."; });
-
-    if (compact) {
-        info.runtimeParent = getPreviouslySelectedCompactPath(info.runtimePrefsFolder, info.version);
-        if (info.runtimeParent.empty()) {
-            info.runtimeParent =
-                askForFolder(env, askPath, localAppDataFolderOrReport(*env.errors), info.version);
-        }
-    }
-
-    if (!download && !embeddedInstaller) acceptLicence(env, info, licence, licencePath);
-
+    // Compact mode asks for its folder before the licence, plain embedded mode after it; the
+    // installer modes show no licence.
+    if (info.isCompact()) chooseCompactRuntimeParent(env, info, askPath);
+    if (!info.usesRuntimeInstaller()) acceptLicence(env, info, licence, licencePath);
     if (!info.appName.empty()) env.progress->setTitle(info.appName);
-    if (info.runtimeParent.empty()) {
-        info.runtimeParent = !defaultParent.empty() ? defaultParent : localAppDataFolderOrReport(*env.errors);
-    }
-
-    if (download || embeddedInstaller) {
-        prepareInstalledRuntimeFolder(env, file, info, logger, exactVersion, runtimePath);
-    } else if (compact) {
-        prepareUnpackedRuntimeFolder(env, file, info, logger, true, false);
-    } else {
-        const bool asked = choosePlainEmbeddedFolder(env, info, ask, askPath, logger);
-        prepareUnpackedRuntimeFolder(env, file, info, logger, false, asked);
-    }
-
-    chooseApplicationFolder(env, info, logger);
+    prepareRuntimeFolder(env, file, info, lines.defaultParent,
+                         RuntimeFolderOptions{.ask = ask, .exactVersion = exactVersion, .runtimePath = runtimePath},
+                         askPath);
+    chooseApplicationFolder(env, info);
 
     std::shared_ptr<BaseRuntime> runtime = makeRuntime(env, info);
     if (runtime->nothingToInstall() && !runtime->noBridgewayProductsRequested()) runtime->modifyInstallation();

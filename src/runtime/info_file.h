@@ -1,5 +1,5 @@
-// The information file "version.info": its reader, which makes every decision that needs the
-// user or the disk before the install steps, and the two counted lists at its end.
+// The information file "version.info": its lines, the two counted lists at its end, and the
+// reader that takes the run from the file through its choices to the runtime object.
 #pragma once
 
 #include <memory>

@@ -44,27 +44,6 @@ bool isBaseArchive(const std::wstring& name) {
     return std::find(base.begin(), base.end(), name) != base.end();
 }
 
-// Removes the temporary installer folder however unpackdata ends: normally, by a reported
-// error or by a thrown installer exit code.
-class InstallerFolderGuard {
-public:
-    InstallerFolderGuard(TXLogger::Logger& logger, std::wstring folder) : logger_(logger), folder_(std::move(folder)) {}
-    ~InstallerFolderGuard() {
-        // A reported error has removed the whole setup folder already.
-        if (!fileExists(folder_)) return;
-        try {
-            removeDirectoryRecursive(folder_, logger_);
-        } catch (...) {
-        }
-    }
-    InstallerFolderGuard(const InstallerFolderGuard&) = delete;
-    InstallerFolderGuard& operator=(const InstallerFolderGuard&) = delete;
-
-private:
-    TXLogger::Logger& logger_;
-    std::wstring folder_;
-};
-
 }  // namespace
 
 bool RuntimeInstallerBase::nothingToInstall() {
@@ -91,7 +70,16 @@ void RuntimeInstallerBase::unpackdata(PayloadHandler& payload) {
 
     const std::wstring installerFolder = env.setupTempDir + installerFolderName;
     if (!fileExists(installerFolder)) createDirectories(installerFolder);
-    InstallerFolderGuard guard(*logger, installerFolder);
+    // Removed however unpackdata ends: normally, by a reported error or by a thrown installer
+    // exit code.
+    const tamrix::ScopeExit removeInstallerFolder([&] {
+        // A reported error has removed the whole setup folder already.
+        if (!fileExists(installerFolder)) return;
+        try {
+            removeDirectoryRecursive(installerFolder, *logger);
+        } catch (...) {
+        }
+    });
 
     copyFilesTo(payload, baseArchives(), installerFolder);
     // Made here rather than left to the base archives, so that the moves and the copies into
@@ -155,7 +143,6 @@ void RuntimeInstallerBase::startJavaInstaller(const std::wstring& installerPath,
 }
 
 void EmbeddedInstallerRuntime::advanceCopyProgress(int n) { env.progress->advance(n); }
-void DownloadRuntime::advanceDownloadProgress(int n) { env.progress->advance(n); }
 
 void EmbeddedInstallerRuntime::copyFilesTo(PayloadHandler& payload, const std::vector<std::wstring>& names,
                                            const std::wstring& destination) {

@@ -1,8 +1,6 @@
-// Constructors of the runtime variants, their simple default steps, and the factory that
-// picks the variant from the information record.
+// Constructors of the runtime variants, the steps that do nothing, and the factory that picks
+// the variant from the information record.
 #include "runtime/runtime_family.h"
-
-#include "runtime/records/settings_file.h"
 
 BaseRuntime::BaseRuntime(const SetupEnv& env, const RuntimeInfo& info)
     : env(env), logger(env.logger), info(info), runtimeRoot(info.runtimeRoot) {}
@@ -11,14 +9,10 @@ BaseRuntime::~BaseRuntime() = default;
 
 void BaseRuntime::modifyInstallation() {}
 
-void BaseRuntime::updateIniFile() { updateSettingsFile(info.runtimeRoot, *logger); }
-
 EmbeddedRuntime::EmbeddedRuntime(const SetupEnv& env, const RuntimeInfo& info)
     : BaseRuntime(env, info), externalInstallers(env, info) {}
 
 EmbeddedRuntime::~EmbeddedRuntime() = default;
-
-bool EmbeddedRuntime::noBridgewayProductsRequested() { return true; }
 
 CadEmbeddedRuntime::CadEmbeddedRuntime(const SetupEnv& env, const RuntimeInfo& info) : EmbeddedRuntime(env, info) {}
 
@@ -38,8 +32,8 @@ EmbeddedInstallerRuntime::EmbeddedInstallerRuntime(const SetupEnv& env, const Ru
     : RuntimeInstallerBase(env, info) {}
 
 std::shared_ptr<BaseRuntime> makeRuntime(const SetupEnv& env, const RuntimeInfo& info) {
-    if (info.mode == L"embeddedinstaller") return std::make_shared<EmbeddedInstallerRuntime>(env, info);
-    if (info.mode == L"download") return std::make_shared<DownloadRuntime>(env, info);
-    if (info.cadFlag == L"cad") return std::make_shared<CadEmbeddedRuntime>(env, info);
+    if (info.isEmbeddedInstaller()) return std::make_shared<EmbeddedInstallerRuntime>(env, info);
+    if (info.isDownload()) return std::make_shared<DownloadRuntime>(env, info);
+    if (info.isCad()) return std::make_shared<CadEmbeddedRuntime>(env, info);
     return std::make_shared<EmbeddedRuntime>(env, info);
 }

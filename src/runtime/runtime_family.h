@@ -1,6 +1,6 @@
 // The runtime variants: one object per run brings the runtime up to date and starts the
 // application. The install steps are virtual; each variant's bodies live in the file of its
-// steps, named at each class; constructors, the factory and the one-line steps are in
+// steps, named at each class; constructors, the factory and the steps that do nothing are in
 // runtime_family.cpp.
 #pragma once
 
@@ -21,8 +21,7 @@ namespace TXLogger {
 class Logger;
 }
 
-// Steps: application_start.cpp (application files, 3D-mouse configuration, start);
-// updateIniFile in runtime_family.cpp.
+// Steps: application_start.cpp (application files, 3D-mouse configuration, start).
 class BaseRuntime {
 public:
     BaseRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -39,7 +38,9 @@ public:
     // Only the installer-driven variants have an installed runtime to modify.
     virtual void modifyInstallation();
 
-    // Rewrites the runtime's settings file once in its life.
+    // Rewrites the runtime's settings file once in its life. An embedded variant's step
+    // (embedded_runtime.cpp), declared here because the worker calls it through the base for a
+    // CAD runtime without windows.
     void updateIniFile();
     // Starts the runtime's application with the pass-through arguments; does not wait for it.
     void startProgram(const TokenList& arguments);
@@ -56,8 +57,8 @@ public:
     bool threeDMouseConfigured = false;
 };
 
-// Unpacks the runtime's ".isa" archive sets from the payload into the runtime root.
-// Steps: embedded_runtime.cpp.
+// Unpacks the runtime's ".isa" archive sets from the payload into the runtime root; the variant
+// of plain embedded and compact mode. Steps: embedded_runtime.cpp, updateIniFile among them.
 class EmbeddedRuntime : public BaseRuntime {
 public:
     EmbeddedRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -74,7 +75,8 @@ public:
     bool restartRequired = false;
 };
 
-// An embedded runtime that also needs the VC runtime libraries. Steps: embedded_runtime.cpp.
+// An embedded runtime that also needs the VC runtime libraries. Steps: embedded_runtime.cpp
+// (the VC libraries before the embedded prerequisites).
 class CadEmbeddedRuntime : public EmbeddedRuntime {
 public:
     CadEmbeddedRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -111,7 +113,7 @@ protected:
 };
 
 // Downloads the archives from the download server through the system's curl.exe.
-// Steps: download_runtime.cpp (the protocol); advanceDownloadProgress in installer_runtime.cpp.
+// Steps: download_runtime.cpp (the protocol and its progress); the rest in installer_runtime.cpp.
 class DownloadRuntime : public RuntimeInstallerBase {
 public:
     DownloadRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -154,7 +156,7 @@ protected:
 };
 
 // Copies the archives out of the payload for the runtime's installer.
-// Steps: installer_runtime.cpp.
+// Steps: installer_runtime.cpp (its copy and its progress, beside the shared installer steps).
 class EmbeddedInstallerRuntime : public RuntimeInstallerBase {
 public:
     EmbeddedInstallerRuntime(const SetupEnv& env, const RuntimeInfo& info);
@@ -166,5 +168,8 @@ protected:
                      const std::wstring& destination) override;
 };
 
-// The variant that the information record selects: "embeddedinstaller", "download", then the CAD flag.
+// The variant that the information record selects: "embeddedinstaller", "download", then the CAD
+// flag. Compact mode makes an embedded runtime (CAD or not): its own rules come before the
+// object, in the runtime folder's choice (folder_preparation.cpp: the parent remembered per
+// version in "compactPath.ini", records/remembered_choices.cpp, and no sets left to unpack).
 std::shared_ptr<BaseRuntime> makeRuntime(const SetupEnv& env, const RuntimeInfo& info);

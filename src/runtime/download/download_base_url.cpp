@@ -1,13 +1,12 @@
 // Reading and checking the download server's base URL setting.
 #include "runtime/download/download_base_url.h"
 
-#include <windows.h>
-
-#include <vector>
+#include <string>
 
 #include "core/errors.h"
 #include "core/string_helpers.h"
 #include "runtime/download/curl_command_lines.h"
+#include "runtime/records/registry_probes.h"
 
 namespace download {
 
@@ -62,21 +61,13 @@ bool isAcceptableBaseUrl(const std::wstring& url) {
 }
 
 std::wstring downloadBaseUrl(KwErrorProvider& errors) {
-    DWORD bytes = 0;
-    LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, baseUrlKey, baseUrlValue, RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
-    if (status == ERROR_FILE_NOT_FOUND) return defaultBaseUrl;
     std::wstring url;
-    if (status == ERROR_SUCCESS) {
-        std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
-        bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-        status = RegGetValueW(HKEY_LOCAL_MACHINE, baseUrlKey, baseUrlValue, RRF_RT_REG_SZ, nullptr, buffer.data(),
-                              &bytes);
-        if (status == ERROR_SUCCESS) url.assign(buffer.data());
-    }
+    const RegistryStringRead read = readMachineStringSetting(baseUrlKey, baseUrlValue, url);
+    if (read == RegistryStringRead::missing) return defaultBaseUrl;
     const std::wstring setting = std::wstring(L"HKEY_LOCAL_MACHINE\\") + baseUrlKey + L" (value " + baseUrlValue + L")";
-    if (status == ERROR_UNSUPPORTED_TYPE)
+    if (read == RegistryStringRead::notString)
         errors.reportError(L"The download server URL set in " + setting + L" is not a string value.", L"");
-    if (status != ERROR_SUCCESS || !isAcceptableBaseUrl(url))
+    if (read != RegistryStringRead::found || !isAcceptableBaseUrl(url))
         errors.reportError(L"The download server URL \"" + url + L"\" set in " + setting +
                                L" is not an https URL whose path ends in " + baseUrlPathEnd,
                            L"");

@@ -107,6 +107,25 @@ bool readRegistryString(const tamrix::UniqueRegKey& key, const std::wstring& nam
     return true;
 }
 
+RegistryStringRead readMachineStringSetting(const std::wstring& path, const std::wstring& name, std::wstring& out) {
+    out.clear();
+    DWORD bytes = 0;
+    LSTATUS status =
+        RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+    if (status == ERROR_FILE_NOT_FOUND) return RegistryStringRead::missing;
+    if (status == ERROR_SUCCESS) {
+        std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1);
+        bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+        status = RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, buffer.data(),
+                              &bytes);
+        if (status == ERROR_SUCCESS) {
+            out.assign(buffer.data());
+            return RegistryStringRead::found;
+        }
+    }
+    return status == ERROR_UNSUPPORTED_TYPE ? RegistryStringRead::notString : RegistryStringRead::failed;
+}
+
 bool enumerateSubkeysWithPrefix(const tamrix::UniqueRegKey& key, const std::wstring& prefix, std::vector<std::wstring>& names) {
     return forEachSubkey(key, true, [&](const std::wstring& name) {
         if (startsWith(name, prefix)) names.push_back(name);

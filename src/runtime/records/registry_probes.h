@@ -1,5 +1,6 @@
 // Read-only questions to HKEY_LOCAL_MACHINE: .NET 4 release, VC runtime libraries, a pending
-// restart, and the roots of installed runtimes. Every failure is the probe's negative answer.
+// restart, the roots of installed runtimes, and a string setting. Every failure of a probe is
+// its negative answer; the setting's reader says how it failed.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,12 @@ tamrix::UniqueRegKey openMachineKey(const std::wstring& path, REGSAM access);
 // The value as text up to its first NUL (type not checked); false, out empty, on any error or
 // when the data is larger than 1024 bytes.
 bool readRegistryString(const tamrix::UniqueRegKey& key, const std::wstring& name, std::wstring& out);
+// How reading a setting ended: a string read, no such key or value, a value of another type,
+// or another failure.
+enum class RegistryStringRead { found, missing, notString, failed };
+// The REG_SZ value name of the key at path below HKEY_LOCAL_MACHINE, of any length; out empty
+// unless found. A value deleted between the size query and the read counts as failed.
+RegistryStringRead readMachineStringSetting(const std::wstring& path, const std::wstring& name, std::wstring& out);
 // Appends the names of key's subkeys that begin with prefix; false when the enumeration failed.
 bool enumerateSubkeysWithPrefix(const tamrix::UniqueRegKey& key, const std::wstring& prefix, std::vector<std::wstring>& names);
 
