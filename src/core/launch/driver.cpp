@@ -1,6 +1,6 @@
 // One run of the launcher: setup folder and log, the first files from the payload, the
-// information reader, the worker thread with the main thread's message loop, the start of
-// the application and the clean-up.
+// information reader, the worker thread (worker_thread.cpp) with the main thread's message
+// loop, the start of the application and the clean-up.
 #include "core/launch/driver.h"
 
 #include <new>
@@ -9,6 +9,7 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/file_helpers.h"
+#include "core/launch/worker_thread.h"
 #include "core/logger.h"
 #include "core/setup_env.h"
 #include "core/text_conversion.h"
@@ -22,9 +23,6 @@
 #include "ui/license_agreement.h"
 #include "ui/message_loop.h"
 #include "ui/progress_window.h"
-
-std::exception_ptr workerException;
-HWND progressWindowHandle = nullptr;
 
 namespace {
 
@@ -125,39 +123,6 @@ void cleanUp(const SetupEnv& env, TXLogger::Logger& log) {
 }
 
 }  // namespace
-
-WorkerThread::WorkerThread(WorkerArguments& arguments)
-    : thread_(CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr)) {}
-
-WorkerThread::~WorkerThread() {
-    if (!thread_) return;
-    // Only sent messages are answered here (the worker's progress updates); posted ones are
-    // left for a message loop.
-    const HANDLE thread = thread_.get();
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
-DWORD WINAPI workerThreadProc(LPVOID workerArguments) {
-    WorkerArguments& arguments = *static_cast<WorkerArguments*>(workerArguments);
-    try {
-        BaseRuntime& runtime = *arguments.runtime;
-        if (!runtime.nothingToInstall()) runtime.unpackdata(*arguments.payload);
-        if (!arguments.guiEnabled && dynamic_cast<CadEmbeddedRuntime*>(&runtime) != nullptr) {
-            runtime.updateIniFile();
-        } else {
-            runtime.installPrerequisites();
-        }
-        runtime.checkRestartRequired();
-        runtime.unpackApplicationFiles(*arguments.payload);
-    } catch (...) {
-        workerException = std::current_exception();
-    }
-    PostMessageW(progressWindowHandle, tamrix::workerDoneMessage, 0, 0);
-    return 0;
-}
 
 std::wstring describeException(const std::exception_ptr& failure) {
     try {
