@@ -1,5 +1,5 @@
-// The environment of one run, filled by the driver and the information reader and copied by
-// value into every runtime object.
+// The environment of one run: held by the driver's record of the run, completed by the
+// information reader and copied by value into every runtime object.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,7 @@
-// One run of the launcher: setup folder and log, the first files from the payload, the
-// information reader, the worker thread with the main thread's message loop, the start of
-// the application and the clean-up.
+// One run of the launcher, its steps in their order: the setup folder and the log, the progress
+// window, the first files from the payload, the information file, the install steps on the
+// worker thread (worker_thread.cpp) while this thread pumps the windows' messages, the start of
+// the application and the clean-up. The entry point (entry_point.cpp) hands over to createRuntime.
 #include "core/launch/driver.h"
 
 #include <new>
@@ -10,6 +11,7 @@
 #include "core/errors.h"
 #include "core/file_helpers.h"
 #include "core/folder_tree.h"
+#include "core/launch/worker_thread.h"
 #include "core/logger.h"
 #include "core/setup_env.h"
 #include "core/system_error_text.h"
@@ -26,35 +28,20 @@
 #include "ui/message_loop.h"
 #include "ui/progress_window.h"
 
-std::exception_ptr workerException;
-HWND progressWindowHandle = nullptr;
-
 namespace {
 
 const wchar_t* const firstFileNames[] = {tamrix::versionInfoName, tamrix::licenseTextName,
                                          tamrix::prerequisitesInstallerName};
 
-// The file name without folder and extension: the progress window's heading.
-std::wstring programName(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
-    return name;
-}
-
-// Everything a run takes from its options and its start, filled once by createRuntime.
+// The record of one run: the environment that the runtime objects share, completed as the
+// setup folder, the log, the error handler and the progress window are made, and beside it
+// what only the driver reads.
 struct LaunchRun {
-    HINSTANCE instance = nullptr;
+    SetupEnv env;
     const TokenList& arguments;
-    std::wstring tmpdir;
-    std::wstring prefsdir;
-    std::wstring sValue;
-    bool guiEnabled = true;
-    bool autoModify = false;
     bool ask = false;
     bool exactVersion = false;
     std::wstring runtimePath;
-    std::wstring processId;
     // Read once for the progress window's heading and the log.
     std::wstring launcherPath;
 };
@@ -68,35 +55,44 @@ void scanRuntimeOptions(LaunchRun& run) {
     }
 }
 
-// The worker's final message closes the progress window, whose destruction ends the loop.
-void destroyProgressWindowWhenWorkerDone(const MSG& message) {
-    if (message.message == tamrix::workerDoneMessage) DestroyWindow(progressWindowHandle);
+// The file name without folder and extension: the progress window's heading.
+std::wstring programName(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    if (const std::size_t dot = name.rfind(L'.'); dot != std::wstring::npos) name.resize(dot);
+    return name;
 }
 
-// Steps that end early by a thrown exit code; the caller turns that into the result.
-void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& run) {
-    // The system's error of the failed creation is overwritten by the calls that followed it
-    // while the window was built: no details rather than wrong ones.
-    if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", L"");
-
-    // Read again: the payload reader may turn it into the sibling ".dat" file's path.
-    std::wstring payloadPath = launcherPath();
-    PayloadHandler payload(payloadPath, errors, env.logger);
+// The information file, the licence text and the prerequisites' installer, into the setup folder.
+void extractFirstFiles(const LaunchRun& run, PayloadHandler& payload) {
+    const SetupEnv& env = run.env;
     env.logger->log([&](std::ostream& out) {
         out << "Extracting data payload from " << toUtf8(run.launcherPath) << " to " << toUtf8(env.setupTempDir);
     });
     payload.extractFiles(env.setupTempDir, {std::begin(firstFileNames), std::end(firstFileNames)});
+}
 
+// Asks what must be asked, prepares the runtime folder and makes the runtime object.
+std::shared_ptr<BaseRuntime> readInformationFile(LaunchRun& run, PayloadHandler& payload, KwErrorProvider& errors) {
+    SetupEnv& env = run.env;
     const std::wstring infoPath = env.setupTempDir + L"\\" + tamrix::versionInfoName;
     if (GetFileAttributesW(infoPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
         payload.file.reset();
         errors.reportError(std::wstring(tamrix::versionInfoName) + L" could not be found in payload.", L"");
     }
-    std::shared_ptr<BaseRuntime> runtime =
-        parseInfoPayload(env, infoPath, env.setupTempDir + L"\\" + tamrix::licenseTextName, run.ask, licenseAgreement,
-                         askPathDialog, run.exactVersion, run.runtimePath);
+    return parseInfoPayload(env, infoPath, env.setupTempDir + L"\\" + tamrix::licenseTextName, run.ask,
+                            licenseAgreement, askPathDialog, run.exactVersion, run.runtimePath);
+}
 
-    WorkerArguments worker{runtime, &payload, env.guiEnabled};
+// The worker's final message closes the progress window, whose destruction ends the loop.
+void destroyProgressWindowWhenWorkerDone(const MSG& message) {
+    if (message.message == tamrix::workerDoneMessage) DestroyWindow(progressWindowHandle);
+}
+
+// The install steps on the worker thread; what it threw is thrown again here, after the join.
+void runInstallSteps(const std::shared_ptr<BaseRuntime>& runtime, PayloadHandler& payload, bool guiEnabled,
+                     KwErrorProvider& errors) {
+    WorkerArguments worker{runtime, &payload, guiEnabled};
     {
         const WorkerThread thread(worker);
         // Without a worker no final message would ever end the loop.
@@ -108,16 +104,35 @@ void runProtectedPhase(SetupEnv& env, KwErrorProvider& errors, const LaunchRun& 
         runMessageLoop(destroyProgressWindowWhenWorkerDone);
     }
     if (workerException) std::rethrow_exception(std::exchange(workerException, nullptr));
+}
 
-    runtime->install3dMouseConfig();
-    runtime->startProgram(run.arguments);
-    if (openLockFiles.count(runtime->env.runtimeRoot) != 0) {
-        releaseLockFile(runtime->env.runtimeRoot);
-        runtime->env.progress->hide();
+void startApplication(BaseRuntime& runtime, const TokenList& arguments) {
+    runtime.install3dMouseConfig();
+    runtime.startProgram(arguments);
+    if (openLockFiles.count(runtime.env.runtimeRoot) != 0) {
+        releaseLockFile(runtime.env.runtimeRoot);
+        runtime.env.progress->hide();
     }
 }
 
-void cleanUp(const SetupEnv& env, TXLogger::Logger& log) {
+// Steps that end early by a thrown exit code; the caller turns that into the result. The
+// payload and the runtime object are gone when it returns, before the clean-up.
+void runProtectedPhase(LaunchRun& run, KwErrorProvider& errors) {
+    // The system's error of the failed creation is overwritten by the calls that followed it
+    // while the window was built: no details rather than wrong ones.
+    if (progressWindowHandle == nullptr) errors.reportError(L"Could not create the progress window.", L"");
+
+    // Read again: the payload reader may turn it into the sibling ".dat" file's path.
+    std::wstring payloadPath = launcherPath();
+    PayloadHandler payload(payloadPath, errors, run.env.logger);
+    extractFirstFiles(run, payload);
+    const std::shared_ptr<BaseRuntime> runtime = readInformationFile(run, payload, errors);
+    runInstallSteps(runtime, payload, run.env.guiEnabled, errors);
+    startApplication(*runtime, run.arguments);
+}
+
+void cleanUp(const SetupEnv& env) {
+    TXLogger::Logger& log = *env.logger;
     log.close();
     CopyFileW(log.path.c_str(), (env.appFolder + L"\\runtimelog.log").c_str(), FALSE);
     for (const wchar_t* name : firstFileNames) DeleteFileW((env.setupTempDir + L"\\" + name).c_str());
@@ -127,39 +142,86 @@ void cleanUp(const SetupEnv& env, TXLogger::Logger& log) {
     DeleteFileW(log.path.c_str());
 }
 
-}  // namespace
+// The run once its log and error handler exist: the progress window, the protected phase and,
+// when that ends normally, the clean-up.
+int runWithErrorHandler(LaunchRun& run, KwErrorHandler& errors) {
+    ProgressWindow progress(programName(run.launcherPath));
+    errors.progress = &progress;
+    run.env.progress = &progress;
+    progressWindowHandle = progress.window;
+    // Neither the handler nor the record may reach the window object once this frame is gone.
+    const tamrix::ScopeExit detach([&errors, &run] {
+        errors.progress = nullptr;
+        run.env.progress = nullptr;
+    });
 
-WorkerThread::WorkerThread(WorkerArguments& arguments)
-    : thread_(CreateThread(nullptr, 0, workerThreadProc, &arguments, 0, nullptr)) {}
-
-WorkerThread::~WorkerThread() {
-    if (!thread_) return;
-    // Only sent messages are answered here (the worker's progress updates); posted ones are
-    // left for a message loop.
-    const HANDLE thread = thread_.get();
-    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    runProtectedPhase(run, errors);
+    cleanUp(run.env);
+    return tamrix::exitcode::success;
 }
 
-DWORD WINAPI workerThreadProc(LPVOID workerArguments) {
-    WorkerArguments& arguments = *static_cast<WorkerArguments*>(workerArguments);
+// Anything but an exit code (out of memory, a library failure) ends the run like a reported error.
+int reportUnexpectedFailure(const std::exception_ptr& failure, KwErrorHandler& errors) {
+    if (progressWindowHandle != nullptr && IsWindow(progressWindowHandle)) ShowWindow(progressWindowHandle, SW_HIDE);
     try {
-        BaseRuntime& runtime = *arguments.runtime;
-        if (!runtime.nothingToInstall()) runtime.unpackdata(*arguments.payload);
-        if (!arguments.guiEnabled && dynamic_cast<CadEmbeddedRuntime*>(&runtime) != nullptr) {
-            runtime.updateIniFile();
-        } else {
-            runtime.installPrerequisites();
-        }
-        runtime.checkRestartRequired();
-        runtime.unpackApplicationFiles(*arguments.payload);
+        errors.reportError(L"Unexpected failure: " + describeException(failure), L"");
+    } catch (int code) {
+        return code;
     } catch (...) {
-        workerException = std::current_exception();
     }
-    PostMessageW(progressWindowHandle, tamrix::workerDoneMessage, 0, 0);
-    return 0;
+    return tamrix::exitcode::failure;
+}
+
+}  // namespace
+
+int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wstring& tmpdir,
+                  const std::wstring& prefsdir, const std::wstring& sValue, bool guiEnabled, bool autoModify,
+                  bool ask) {
+    licenseAgreement.enabled = guiEnabled;
+    WindowHolder holder(instance);
+    LaunchRun run{.env = {}, .arguments = arguments, .ask = ask, .exactVersion = false, .runtimePath = {},
+                  .launcherPath = launcherPath()};
+    SetupEnv& env = run.env;
+    env.instance = instance;
+    env.processId = std::to_wstring(GetCurrentProcessId());
+    env.prefsDir = prefsdir;
+    env.guiEnabled = guiEnabled;
+    env.sValue = sValue;
+    env.autoModify = autoModify;
+    scanRuntimeOptions(run);
+
+    std::wstring tmpParent = tmpdir;
+    try {
+        if (tmpParent.empty()) tmpParent = safeTempPath();
+    } catch (const TempFolderRefused& refused) {
+        holder.destroyWindow();
+        TXLogger::Logger noFile;
+        return kwSetupError(refused.message, refused.details, L"", noFile, guiEnabled);
+    }
+
+    try {
+        // Another user must not change what is read or started elevated from it.
+        env.setupTempDir = createUniqueDirectory(tmpParent, L"runtimesetup_" + env.processId, Access::ownerOnly);
+    } catch (int) {
+        holder.destroyWindow();
+        TXLogger::Logger noFile;
+        return kwSetupError(L"Unable to create temporary install directory.", L"", L"", noFile, guiEnabled);
+    }
+    if (!tmpdir.empty()) env.appFolder = env.setupTempDir;
+
+    // Beside the setup folder, in a folder that other users may write to when the user's
+    // temporary folder cannot be used.
+    TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + env.processId + L".log", Access::ownerOnly);
+    KwErrorHandler errors(&env.setupTempDir, &log, &holder, guiEnabled);
+    env.logger = &log;
+    env.errors = &errors;
+    try {
+        return runWithErrorHandler(run, errors);
+    } catch (int code) {
+        return code;
+    } catch (...) {
+        return reportUnexpectedFailure(std::current_exception(), errors);
+    }
 }
 
 std::wstring describeException(const std::exception_ptr& failure) {
@@ -172,97 +234,4 @@ std::wstring describeException(const std::exception_ptr& failure) {
     } catch (...) {
     }
     return L"Unknown exception.";
-}
-
-namespace {
-
-// The run once its log and error handler exist: the progress window, the run's environment,
-// the protected phase and, when that ends normally, the clean-up.
-int runWithErrorHandler(const LaunchRun& run, TXLogger::Logger& log, KwErrorHandler& errors) {
-    ProgressWindow progress(programName(run.launcherPath));
-    errors.progress = &progress;
-    progressWindowHandle = progress.window;
-    // The handler must not reach the window object once this frame is gone.
-    const tamrix::ScopeExit detach([&errors] { errors.progress = nullptr; });
-
-    SetupEnv env;
-    env.instance = run.instance;
-    env.processId = run.processId;
-    env.setupTempDir = *errors.tempFolder;
-    env.prefsDir = run.prefsdir;
-    env.guiEnabled = run.guiEnabled;
-    env.sValue = run.sValue;
-    env.autoModify = run.autoModify;
-    env.logger = &log;
-    env.errors = &errors;
-    env.progress = &progress;
-    if (!run.tmpdir.empty()) env.appFolder = env.setupTempDir;
-
-    runProtectedPhase(env, errors, run);
-    cleanUp(env, log);
-    return tamrix::exitcode::success;
-}
-
-}  // namespace
-
-int createRuntime(HINSTANCE instance, const TokenList& arguments, const std::wstring& tmpdir,
-                  const std::wstring& prefsdir, const std::wstring& sValue, bool guiEnabled, bool autoModify,
-                  bool ask) {
-    licenseAgreement.enabled = guiEnabled;
-    WindowHolder holder(instance);
-    LaunchRun run{.instance = instance,
-                  .arguments = arguments,
-                  .tmpdir = tmpdir,
-                  .prefsdir = prefsdir,
-                  .sValue = sValue,
-                  .guiEnabled = guiEnabled,
-                  .autoModify = autoModify,
-                  .ask = ask,
-                  .exactVersion = false,
-                  .runtimePath = {},
-                  .processId = std::to_wstring(GetCurrentProcessId()),
-                  .launcherPath = launcherPath()};
-    scanRuntimeOptions(run);
-    const std::wstring& processId = run.processId;
-    std::wstring tmpParent = tmpdir;
-    try {
-        if (tmpParent.empty()) tmpParent = safeTempPath();
-    } catch (const TempFolderRefused& refused) {
-        holder.destroyWindow();
-        TXLogger::Logger noFile;
-        return kwSetupError(refused.message, refused.details, L"", noFile, guiEnabled);
-    }
-
-    std::wstring setupFolder;
-    try {
-        // Another user must not change what is read or started elevated from it.
-        setupFolder = createUniqueDirectory(tmpParent, L"runtimesetup_" + processId, Access::ownerOnly);
-    } catch (int) {
-        holder.destroyWindow();
-        TXLogger::Logger noFile;
-        return kwSetupError(L"Unable to create temporary install directory.", L"", L"", noFile, guiEnabled);
-    }
-
-    // Beside the setup folder, in a folder that other users may write to when the user's
-    // temporary folder cannot be used.
-    TXLogger::Logger log(tmpParent + L"\\runtimesetup_" + processId + L".log", Access::ownerOnly);
-    KwErrorHandler errors(&setupFolder, &log, &holder, guiEnabled);
-    try {
-        return runWithErrorHandler(run, log, errors);
-    } catch (int code) {
-        return code;
-    } catch (...) {
-        // Anything else (out of memory, a library failure) ends the run like a reported error.
-        const std::exception_ptr failure = std::current_exception();
-        if (progressWindowHandle != nullptr && IsWindow(progressWindowHandle)) {
-            ShowWindow(progressWindowHandle, SW_HIDE);
-        }
-        try {
-            errors.reportError(L"Unexpected failure: " + describeException(failure), L"");
-        } catch (int code) {
-            return code;
-        } catch (...) {
-        }
-        return tamrix::exitcode::failure;
-    }
 }

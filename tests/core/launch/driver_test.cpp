@@ -9,6 +9,7 @@
 
 #include "core/instance_handle.h"
 #include "core/launch/driver.h"
+#include "core/launch/worker_thread.h"
 #include "support/file_io.h"
 #include "support/message_box_watcher.h"
 #include "support/stand_in_records.h"

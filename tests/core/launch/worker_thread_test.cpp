@@ -12,6 +12,7 @@
 
 #include "core/constants.h"
 #include "core/launch/driver.h"
+#include "core/launch/worker_thread.h"
 #include "payload/payload_handler.h"
 #include "runtime/runtime_family.h"
 #include "support/file_io.h"
