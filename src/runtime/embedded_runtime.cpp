@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/constants.h"
-#include "core/errors.h"
+#include "core/end_run.h"
 #include "core/file_helpers.h"
 #include "core/folder_tree.h"
 #include "core/logger.h"

@@ -1,5 +1,5 @@
 // Reads "version.info" line by line into the information record: its fixed lines, the checks of
-// the names they hold and the two counted lists; parseInfoPayload runs the run's choices in order.
+// the names they hold and the two counted lists.
 #include "runtime/info_file.h"
 
 #include <cerrno>
@@ -8,19 +8,12 @@
 #include <set>
 
 #include "core/errors.h"
-#include "core/file_helpers.h"
 #include "core/logger.h"
 #include "core/plain_name.h"
-#include "core/progress_provider.h"
 #include "core/setup_env.h"
-#include "core/system_error_text.h"
 #include "core/text_conversion.h"
 #include "core/text_mode_file.h"
-#include "runtime/application_folder.h"
-#include "runtime/folder_preparation.h"
-#include "runtime/licence_acceptance.h"
 #include "runtime/records/install_set_records.h"
-#include "runtime/runtime_family.h"
 
 namespace {
 
@@ -79,21 +72,15 @@ void checkPathNames(const SetupEnv& env, const std::wstring& prefsName, const Ru
     readInstallSetNames(lists, errors);
 }
 
-// The lines of the fixed part that RuntimeInfo does not keep.
-struct FixedLines {
-    std::wstring prefsName;
-    std::wstring defaultParent;
-};
-
-// Lines 1 to 12. They are all read before anything is asked, so that their names are checked first.
-FixedLines readFixedLines(InfoFile& file, SetupEnv& env, RuntimeInfo& info) {
+// Lines 1 to 12.
+InfoFixedLines readFixedLines(InfoFile& file, SetupEnv& env, RuntimeInfo& info) {
     info.version = file.readLine();
     logText(*env.logger, "Version started is: ", info.version);
     // The version names the runtime root's folder, the licence key and registry keys.
     if (!isUsableVersionFolderName(info.version))
         env.errors->reportError(invalidNameMessage(L"The runtime version", L"folder", info.version), L"");
 
-    FixedLines lines;
+    InfoFixedLines lines;
     lines.prefsName = file.readLine();
     info.mode = file.readLine();
     info.appName = file.readLine();
@@ -108,13 +95,13 @@ FixedLines readFixedLines(InfoFile& file, SetupEnv& env, RuntimeInfo& info) {
     return lines;
 }
 
-void logMode(TXLogger::Logger& logger, const RuntimeInfo& info) {
-    if (info.isCompact()) logger.log([](std::ostream& out) { out << "Started in compact mode."; });
-    if (info.isDownload()) logger.log([](std::ostream& out) { out << "Started in download mode."; });
-    if (info.isEmbeddedInstaller()) logger.log([](std::ostream& out) { out << "Started in embedded installer mode."; });
-}
-
 }  // namespace
+
+InfoFixedLines readFixedPart(InfoFile& file, SetupEnv& env, RuntimeInfo& info) {
+    InfoFixedLines lines = readFixedLines(file, env, info);
+    checkPathNames(env, lines.prefsName, info, file, *env.errors);
+    return lines;
+}
 
 InfoFile::InfoFile(const std::wstring& path) {
     TextModeFile file = readTextModeFile(path);
@@ -167,33 +154,4 @@ void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& l
         info.archivesToInstall.push_back(name + L".isa");
         logText(logger, "", name);
     }
-}
-
-std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring& infoPath,
-                                              const std::wstring& licencePath, bool ask,
-                                              LicenseAgreementProvider& licence, AskPathProvider& askPath,
-                                              bool exactVersion, const std::wstring& runtimePath) {
-    InfoFile file(infoPath);
-    if (!file.isOpen()) env.errors->reportError(L"version.info could not be read.", lastErrorText());
-    RuntimeInfo info;
-    const FixedLines lines = readFixedLines(file, env, info);
-    checkPathNames(env, lines.prefsName, info, file, *env.errors);
-    info.prefsFolder =
-        !env.prefsDir.empty() ? env.prefsDir : userProfileFolder(true) + L"\\.tamrix\\" + lines.prefsName;
-    info.runtimePrefsFolder = info.prefsFolder + L"\\runtime";
-    logMode(*env.logger, info);
-
-    // Compact mode asks for its folder before the licence, plain embedded mode after it; the
-    // installer modes show no licence.
-    if (info.isCompact()) chooseCompactRuntimeParent(env, info, askPath);
-    if (!info.usesRuntimeInstaller()) acceptLicence(env, info, licence, licencePath);
-    if (!info.appName.empty()) env.progress->setTitle(info.appName);
-    prepareRuntimeFolder(env, file, info, lines.defaultParent,
-                         RuntimeFolderOptions{.ask = ask, .exactVersion = exactVersion, .runtimePath = runtimePath},
-                         askPath);
-    chooseApplicationFolder(env, info);
-
-    std::shared_ptr<BaseRuntime> runtime = makeRuntime(env, info);
-    if (runtime->nothingToInstall() && !runtime->noBridgewayProductsRequested()) runtime->modifyInstallation();
-    return runtime;
 }

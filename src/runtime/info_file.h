@@ -1,17 +1,13 @@
-// The information file "version.info": its lines, the two counted lists at its end, and the
-// reader that takes the run from the file through its choices to the runtime object.
+// The information file "version.info": its lines, the check of the names they hold, and the two
+// counted lists at its end.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "runtime/runtime_info.h"
 
 struct SetupEnv;
-class BaseRuntime;
 class KwErrorProvider;
-class LicenseAgreementProvider;
-class AskPathProvider;
 namespace TXLogger {
 class Logger;
 }
@@ -41,15 +37,17 @@ private:
 // follows them is ignored. False when there is no such number or it does not fit an int.
 bool parseCountLine(const std::wstring& line, int& count);
 
-// Reads the runtime information, asks what must be asked, prepares the runtime folder and
-// builds the runtime object. Fills env's developmentHeader, appFolder (when empty) and runtimeRoot.
-// The version, the preferences name (when used), the model file name, the plug-in archive name
-// (when not empty) and every install-set name must be plain names; anything else is reported
-// before anything is asked or written.
-std::shared_ptr<BaseRuntime> parseInfoPayload(SetupEnv& env, const std::wstring& infoPath,
-                                              const std::wstring& licencePath, bool ask,
-                                              LicenseAgreementProvider& licence, AskPathProvider& askPath,
-                                              bool exactVersion, const std::wstring& runtimePath);
+// The lines of the fixed part that RuntimeInfo does not keep.
+struct InfoFixedLines {
+    std::wstring prefsName;
+    std::wstring defaultParent;
+};
+
+// Lines 1 to 12 into info and env's developmentHeader, all read before anything is asked, and
+// then the check of the names they and the two lists hold: the version, the preferences name
+// (when used), the model file name, the plug-in archive name (when not empty) and every
+// install-set name must be plain names. The file stays positioned after line 12.
+InfoFixedLines readFixedPart(InfoFile& file, SetupEnv& env, RuntimeInfo& info);
 
 // The product list and the install-set list, read after line 12; info.runtimeRoot must be set.
 // A count line that is not a number, or that counts more names than the file still holds, is

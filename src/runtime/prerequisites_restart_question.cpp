@@ -1,6 +1,6 @@
 // The task dialog that asks, once per process, whether to go on while Windows waits for a restart.
 #include "core/constants.h"
-#include "core/errors.h"
+#include "core/end_run.h"
 #include "core/logger.h"
 #include "runtime/prerequisites.h"
 #include "ui/two_button_task_dialog.h"

@@ -9,6 +9,7 @@
 #include "core/setup_env.h"
 #include "core/text_conversion.h"
 #include "runtime/info_file.h"
+#include "runtime/info_payload.h"
 #include "runtime/records/folder_lock.h"
 #include "runtime/runtime_family.h"
 #include "support/file_io.h"

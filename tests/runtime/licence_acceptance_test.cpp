@@ -8,7 +8,7 @@
 
 #include "core/instance_handle.h"
 #include "core/text_conversion.h"
-#include "runtime/info_file.h"
+#include "runtime/info_payload.h"
 #include "runtime/records/folder_lock.h"
 #include "runtime/records/remembered_choices.h"
 #include "support/creation_failure.h"

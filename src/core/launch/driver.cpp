@@ -20,7 +20,7 @@
 #include "core/unique_handles.h"
 #include "core/window_holder.h"
 #include "payload/payload_handler.h"
-#include "runtime/info_file.h"
+#include "runtime/info_payload.h"
 #include "runtime/records/folder_lock.h"
 #include "runtime/runtime_family.h"
 #include "ui/ask_path_dialog.h"
