@@ -290,7 +290,8 @@ class PackLauncherTest(unittest.TestCase):
         root = os.path.join(self.dir, "apart")
         for rel in ["stra\u00dfe", "STRASSE", "a.txt", "a.txt.bak", "A B", "\U00010428", "\U00010400"]:
             write(os.path.join(root, rel), b"x")
-        self.assertEqual(self.pack(payload=root).returncode, 0)
+        result = self.pack(payload=root)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_plain_name_lists_come_from_the_launchers_header(self):
         with open(packer.PLAIN_NAME_HEADER, encoding="utf-8") as f:
