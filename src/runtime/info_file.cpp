@@ -46,15 +46,26 @@ std::wstring invalidNameMessage(const wchar_t* subject, const wchar_t* kind, con
     return std::wstring(subject) + L" in version.info is not a valid " + kind + L" name: \"" + value + L"\"";
 }
 
-void requirePlainName(const std::wstring& value, const wchar_t* subject, const wchar_t* kind,
-                      KwErrorProvider& errors) {
-    if (!isPlainName(value)) errors.reportError(invalidNameMessage(subject, kind, value), L"");
+void requireName(bool usable, const std::wstring& value, const wchar_t* subject, const wchar_t* kind,
+                 KwErrorProvider& errors) {
+    if (!usable) errors.reportError(invalidNameMessage(subject, kind, value), L"");
 }
 
-// Each set name becomes the file name of its archive and of the archive's temporary ".tar".
+void requirePlainName(const std::wstring& value, const wchar_t* subject, const wchar_t* kind,
+                      KwErrorProvider& errors) {
+    requireName(isPlainName(value), value, subject, kind, errors);
+}
+
+// Each set name becomes the file name of its archive, "name.isa", and of the archive's temporary
+// "name.tar": a name that is plain only without its extension would name no file.
+bool isUsableSetName(const std::wstring& name) {
+    return isPlainName(name) && isPlainName(name + L".isa") && isPlainName(name + L".tar");
+}
+
 std::vector<std::wstring> readInstallSetNames(InfoFile& file, KwErrorProvider& errors) {
     std::vector<std::wstring> names = readCountedNames(file, errors);
-    for (const std::wstring& name : names) requirePlainName(name, L"An install set name", L"file", errors);
+    for (const std::wstring& name : names)
+        requireName(isUsableSetName(name), name, L"An install set name", L"file", errors);
     return names;
 }
 

@@ -46,12 +46,14 @@ struct InfoFixedLines {
 // Lines 1 to 12 into info and env's developmentHeader, all read before anything is asked, and
 // then the check of the names they and the two lists hold: the version, the preferences name
 // (when used), the model file name, the plug-in archive name (when not empty) and every
-// install-set name must be plain names. The file stays positioned after line 12.
+// install-set name, alone and followed by ".isa" or ".tar", must be plain names. The file stays
+// positioned after line 12.
 InfoFixedLines readFixedPart(InfoFile& file, SetupEnv& env, RuntimeInfo& info);
 
 // The product list and the install-set list, read after line 12; info.runtimeRoot must be set.
 // A count line that is not a number, or that counts more names than the file still holds, is
-// reported through errors, and so is a set name that is not a plain name (core/plain_name.h).
+// reported through errors, and so is a set name that is not a plain name (core/plain_name.h),
+// alone or followed by ".isa" or ".tar".
 void readBridgewayProductsToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger,
                                  KwErrorProvider& errors);
 void readInstallSetToInfo(InfoFile& file, RuntimeInfo& info, TXLogger::Logger& logger, KwErrorProvider& errors);

@@ -49,6 +49,8 @@ int AskPathDialog::askPath(HINSTANCE instance, const std::wstring& initialPath, 
 
     HWND window = createTopLevelWindow(instance, L"Runtime Location", WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 530, 180);
     if (!window) return showFailureBox(L"Failed Creating base window", failedWindowCaption);
+    // A window whose build fails would stay, hidden, until the process ends.
+    tamrix::ScopeExit destroyUnbuilt([window] { destroyUnshownWindow(window); });
     centerWindow(window);
 
     if (!createControl(window, instance, headerBand)) return showFailureBox(failedBase, failedWindowCaption);
@@ -71,6 +73,8 @@ int AskPathDialog::askPath(HINSTANCE instance, const std::wstring& initialPath, 
     createButton(window, instance, cancelButton, L"Cancel");
     editField = edit;
 
+    // Shown, the window is destroyed by its own procedure.
+    destroyUnbuilt.dismiss();
     UpdateWindow(window);
     ShowWindow(window, SW_SHOWNORMAL);
     runMessageLoop();

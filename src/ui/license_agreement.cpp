@@ -37,14 +37,6 @@ constexpr wchar_t acceptText[] =
     L"other terms are rejected";
 constexpr wchar_t declineText[] = L"I do not accept the terms of the license agreement";
 
-// Its WM_DESTROY posts the quit that ends a question's loop; a window that never ran one takes
-// the quit back, or it would end the thread's next loop at once.
-void destroyUnshownWindow(HWND window) {
-    if (!DestroyWindow(window)) return;
-    MSG quit;
-    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-}
-
 }  // namespace
 
 bool LicenseAgreement::show(HINSTANCE instance, const std::wstring& licenceFile) {

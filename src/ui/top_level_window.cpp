@@ -16,6 +16,12 @@ HWND createTopLevelWindow(HINSTANCE instance, const wchar_t* title, DWORD style,
     return window;
 }
 
+void destroyUnshownWindow(HWND window) {
+    if (!DestroyWindow(window)) return;
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 HWND createControl(HWND parent, HINSTANCE instance, const ControlLayout& layout, const wchar_t* text) {
     return CreateWindowExW(0, layout.className, text, layout.style, dpiScale(layout.x), dpiScale(layout.y),
                            dpiScale(layout.width), dpiScale(layout.height), parent,

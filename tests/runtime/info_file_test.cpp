@@ -259,6 +259,9 @@ TEST_F(PathNames, AnyValueThatIsNoPlainNameIsRefusedBeforeAnythingIsWritten) {
         {sets, "CON", setName},
         {sets, "x.", setName},
         {sets, "a?b", setName},
+        // A plain name still, but with ".isa" or ".tar" longer than one folder entry holds.
+        {sets, std::string(252, 's'), setName},
+        {sets, std::string(255, 's'), setName},
         {prefsName, "..\\..\\stage", prefsFolderName, L"folder"},
         {prefsName, "", prefsFolderName, L"folder"},
     };
@@ -287,6 +290,10 @@ TEST_F(PathNames, AnEmptyPluginNameAndAPreferencesNameThatIsNotUsedAreAccepted) 
     lines[4] = "Model 2.zqm";
     lines[8] = "plugins.zip";
     lists = "0\n2\ncore\nextras\n";
+    EXPECT_EQ(reportOfReading(), L"");
+
+    // The longest set name whose archive and ".tar" names still fit one folder entry.
+    lists = "0\n1\n" + std::string(251, 's') + "\n";
     EXPECT_EQ(reportOfReading(), L"");
 }
 

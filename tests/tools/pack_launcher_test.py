@@ -270,6 +270,12 @@ class PackLauncherTest(unittest.TestCase):
             (["x/X", "x/x/y"], "differs from x/X only in case, which Windows takes for the same: x/x/"),
             (["\u00c9t\u00e9", "\u00e9t\u00c9"], "differs from \u00c9t\u00e9 only in case, which Windows takes for "
              "the same: \u00e9t\u00c9"),
+            # Upper-cased whole, these become two characters; Windows maps each to its capital
+            # with the subscript iota.
+            (["\u1f80.txt", "\u1f88.txt"], "differs from \u1f80.txt only in case, which Windows takes for "
+             "the same: \u1f88.txt"),
+            (["d/\u1fbc", "d/\u1fb3"], "differs from d/\u1fb3 only in case, which Windows takes for the same: "
+             "d/\u1fbc"),
         ]
         for number, (files, cause) in enumerate(cases):
             with self.subTest(files=files):
@@ -280,10 +286,12 @@ class PackLauncherTest(unittest.TestCase):
                 self.assert_refused(result, cause)
                 self.assertFalse(os.path.exists(self.out))
         # Upper-cased whole, "\u00df" is "SS"; Windows keeps it apart, and so does the packer.
+        # Outside the Basic Multilingual Plane a character is two units without case.
         root = os.path.join(self.dir, "apart")
-        for rel in ["stra\u00dfe", "STRASSE", "a.txt", "a.txt.bak", "A B"]:
+        for rel in ["stra\u00dfe", "STRASSE", "a.txt", "a.txt.bak", "A B", "\U00010428", "\U00010400"]:
             write(os.path.join(root, rel), b"x")
-        self.assertEqual(self.pack(payload=root).returncode, 0)
+        result = self.pack(payload=root)
+        self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_plain_name_lists_come_from_the_launchers_header(self):
         with open(packer.PLAIN_NAME_HEADER, encoding="utf-8") as f:

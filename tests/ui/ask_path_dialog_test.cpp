@@ -16,6 +16,7 @@
 #include "ui/ask_path_dialog.h"
 #include "ui/control_ids.h"
 #include "ui/fonts.h"
+#include "ui/window_class.h"
 #include "ui_test_setup.h"
 
 using namespace testing_support;
@@ -356,10 +357,15 @@ TEST_F(AskPathDialogTest, EachControlThatCannotBeMadeShowsItsBox) {
             EXPECT_TRUE(shown);
             EXPECT_EQ(controls, 8u) << "all other controls are there";
         }
-        // A stopped build leaves its window hidden; clear it away for the next row.
-        for (HWND window : threadWindows(GetCurrentThreadId()))
-            if (!IsWindowVisible(window) && windowText(window) == title) DestroyWindow(window);
+        // Nothing of the build stays behind: no window, hidden or not, and no quit that would
+        // end the thread's next loop at once.
         MSG message;
+        EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "a quit is left";
+        for (HWND window : threadWindows(GetCurrentThreadId())) {
+            if (windowClass(window) != windowClassName) continue;
+            ADD_FAILURE() << "a window is left: " << testing::PrintToString(windowText(window));
+            DestroyWindow(window);
+        }
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         }
     }
