@@ -301,21 +301,16 @@ TEST_F(DownloadLoopTest, OneStallIsRetriedAndASecondInARowEndsTheRun) {
         DeleteFileW((destination + L"\\a.isa").c_str());
         const size_t logBefore = logText().size();
         const std::string bytes = serveArchive(200000, c.plan);
-        {
+        try {
             const auto bound = allowGets(c.gets);
-            if (c.completes) {
-                download(bytes, wide(sha256Hex(bytes)));
-                EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
-            } else {
-                try {
-                    download(bytes, wide(sha256Hex(bytes)));
-                    ADD_FAILURE() << "the second stall must end the run";
-                } catch (const ReportedError& e) {
-                    EXPECT_EQ(e.message, L"Download failed with exit code 18.");
-                }
-                EXPECT_EQ(readBytes(destination + L"\\a.isa").size(), 1000u);
-            }
+            download(bytes, wide(sha256Hex(bytes)));
+            EXPECT_TRUE(c.completes) << "the second stall must end the run";
+        } catch (const ReportedError& e) {
+            EXPECT_FALSE(c.completes) << "the run ended: " << narrow(e.message);
+            EXPECT_EQ(e.message, L"Download failed with exit code 18.");
         }
+        const std::string kept = readBytes(destination + L"\\a.isa");
+        EXPECT_TRUE(kept == (c.completes ? bytes : bytes.substr(0, 1000))) << "kept " << kept.size() << " bytes";
         EXPECT_EQ(gets().size(), c.gets);
         const std::string log = logText().substr(logBefore);
         EXPECT_EQ(count(log, "Download of a.isa did not progress, retrying once\r\n"), c.stalls);

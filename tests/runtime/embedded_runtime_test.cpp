@@ -296,10 +296,12 @@ TEST_F(EmbeddedInstallTest, InstallerFolderThatCannotBeLockedStillRunsTheInstall
     ScopedEnvironmentVariable tmp(L"TMP", run.temp.path().c_str());
     ScopedEnvironmentVariable temp(L"TEMP", run.temp.path().c_str());
     ASSERT_EQ(prerequisitesFolder(), run.temp / L"Runtime_Library_Installer");
-    EmbeddedRuntime runtime(run.env, run.info);
-    auto worker = std::async(std::launch::async, [&] { runtime.installPrerequisites(); });
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "waits for a lock for ever";
-    worker.get();
+    // A lock that gives up shows the progress at most twice, the step once more for the installer.
+    BoundedProgress progress(3);
+    SetupEnv env = run.env;
+    env.progress = &progress;
+    EmbeddedRuntime runtime(env, run.info);
+    std::async(std::launch::async, [&] { runtime.installPrerequisites(); }).get();
     EXPECT_EQ(installerRuns().size(), 1u);
     bool logged = false;
     for (const std::string& line : run.logMessages())

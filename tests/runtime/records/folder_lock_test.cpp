@@ -191,7 +191,8 @@ TEST_F(FolderLockTest, FailuresThatNoWaitingCuresEndTheWait) {
         {"a folder that cannot be written", L"Z:\\proc", 2},
     };
     for (const Case& c : cases) {
-        testing_support::RecordingProgress progress;
+        // One show more than expected still ends, so that the count below tells the fault.
+        testing_support::BoundedProgress progress(c.shows + 1);
         SetLastError(0);
         EXPECT_FALSE(acquireLockFile(c.folder, progress)) << c.what;
         EXPECT_NE(GetLastError(), 0u) << c.what;
