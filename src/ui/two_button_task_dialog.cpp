@@ -18,8 +18,14 @@ int askWithTwoButtons(HINSTANCE instance, const std::wstring& title, const std::
     config.cButtons = ARRAYSIZE(buttons);
     config.pButtons = buttons;
     config.nDefaultButton = first.id;
-    // A dialog that cannot be shown leaves the preset: the default answer.
     int pressed = first.id;
-    TaskDialogIndirect(&config, &pressed, nullptr, nullptr);
+    const HRESULT result = TaskDialogIndirect(&config, &pressed, nullptr, nullptr);
+    return twoButtonAnswer(result, pressed, first, second);
+}
+
+int twoButtonAnswer(HRESULT result, int pressed, const TaskDialogButton& first, const TaskDialogButton& second) {
+    // A failed call may leave anything in the button variable, and one whose dialog window could
+    // not be made may still succeed with -1 there (Wine's does): neither is an answer.
+    if (FAILED(result) || (pressed != first.id && pressed != second.id)) return first.id;
     return pressed;
 }

@@ -15,3 +15,7 @@ struct TaskDialogButton {
 // button is the default, and the answer when the dialog cannot be shown.
 int askWithTwoButtons(HINSTANCE instance, const std::wstring& title, const std::wstring& instruction,
                       const TaskDialogButton& first, const TaskDialogButton& second);
+
+// The answer that a call of the task dialog gave: the button it names when the call worked and
+// named one of the two, otherwise the first.
+int twoButtonAnswer(HRESULT result, int pressed, const TaskDialogButton& first, const TaskDialogButton& second);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -121,6 +123,41 @@ private:
     std::thread thread_;
 };
 
+// Ends this test program, with a line that says why, when the server has answered more GETs
+// for the version than the loop's rules allow: a loop that no longer ends would otherwise run
+// curl until CTest's time-out. Watches from a helper thread while it lives.
+class GetBound {
+public:
+    GetBound(const DownloadTestServer& server, std::wstring version, size_t most)
+        : thread_([this, &server, version = std::move(version), most] {
+              while (!stop_) {
+                  size_t gets = 0;
+                  for (const ServedRequest& r : server.requests(version)) gets += r.method == "GET";
+                  if (gets > most) {
+                      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+                      std::fflush(stdout);
+                      std::fprintf(stderr, "%s.%s: the download loop fetched the archive %llu times, its rules allow %llu: "
+                                           "it does not end\n",
+                                   test ? test->test_suite_name() : "?", test ? test->name() : "?",
+                                   static_cast<unsigned long long>(gets), static_cast<unsigned long long>(most));
+                      std::fflush(stderr);
+                      std::_Exit(1);
+                  }
+                  Sleep(20);
+              }
+          }) {}
+    ~GetBound() {
+        stop_ = true;
+        thread_.join();
+    }
+    GetBound(const GetBound&) = delete;
+    GetBound& operator=(const GetBound&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // The probe and the loop reached directly, talking to the test server instead of the server
 // that the registry setting names.
 class LoopRuntime : public DownloadRuntime {
@@ -165,6 +202,10 @@ protected:
         loop->isServerAlive(versionUrl());
         loop->fetch(versionUrl(), L"a.isa", destination, static_cast<std::int64_t>(bytes.size()), digest);
     }
+    // The loop may fetch the current version's archive at most this many times while it lives.
+    [[nodiscard]] std::unique_ptr<GetBound> allowGets(size_t most) const {
+        return std::make_unique<GetBound>(server, version, most);
+    }
     std::vector<ServedRequest> gets() const {
         std::vector<ServedRequest> result;
         for (const ServedRequest& r : server.requests(version))
@@ -180,6 +221,7 @@ protected:
 };
 
 TEST_F(DownloadLoopTest, CompleteDownloadProbesOnceAndSendsOnlyTheRuntimeHeader) {
+    const auto bound = allowGets(1);
     const std::string bytes = serveArchive(300001);
     download(bytes, wide(sha256Hex(bytes)));
     runtime()->isServerAlive(versionUrl());
@@ -207,6 +249,7 @@ TEST_F(DownloadLoopTest, CompleteDownloadProbesOnceAndSendsOnlyTheRuntimeHeader)
 }
 
 TEST_F(DownloadLoopTest, DevelopmentHeaderGoesWithEveryRequestWhenSet) {
+    const auto bound = allowGets(1);
     const std::string bytes = serveArchive(5000);
     download(bytes, wide(sha256Hex(bytes)), L"branch-7");
 
@@ -219,6 +262,7 @@ TEST_F(DownloadLoopTest, DevelopmentHeaderGoesWithEveryRequestWhenSet) {
 }
 
 TEST_F(DownloadLoopTest, ResumesAfterTheServerDropsTheConnection) {
+    const auto bound = allowGets(2);
     const std::string bytes = serveArchive(400000, "drop 100000\n");
     download(bytes, wide(sha256Hex(bytes)));
 
@@ -241,34 +285,44 @@ TEST_F(DownloadLoopTest, OneStallIsRetriedAndASecondInARowEndsTheRun) {
     struct Case {
         const char* plan;
         bool completes;
+        size_t gets;
+        // Log entries for the case: stalls, runs that ended at 1000 and at 2000 bytes, curl's 18s.
+        size_t stalls, at1000, at2000, code18;
     };
-    for (const Case& c : {Case{"drop 1000\nstall\nok\n", true}, Case{"drop 1000\nstall\nstall\nok\n", false}}) {
+    const Case cases[] = {
+        {"drop 1000\nstall\nok\n", true, 3, 1, 2, 0, 1},
+        {"drop 1000\nstall\nstall\nok\n", false, 3, 1, 3, 0, 2},
+        // Progress between two stalls: they are not in a row.
+        {"drop 1000\nstall\ndrop 1000\nstall\nok\n", true, 5, 2, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.plan);
         version = uniqueVersion(L"9.1.");
         DeleteFileW((destination + L"\\a.isa").c_str());
+        const size_t logBefore = logText().size();
         const std::string bytes = serveArchive(200000, c.plan);
-        if (c.completes) {
+        try {
+            const auto bound = allowGets(c.gets);
             download(bytes, wide(sha256Hex(bytes)));
-            EXPECT_EQ(readBytes(destination + L"\\a.isa"), bytes);
-        } else {
-            try {
-                download(bytes, wide(sha256Hex(bytes)));
-                ADD_FAILURE() << "the second stall must end the run";
-            } catch (const ReportedError& e) {
-                EXPECT_EQ(e.message, L"Download failed with exit code 18.");
-            }
-            EXPECT_EQ(readBytes(destination + L"\\a.isa").size(), 1000u);
+            EXPECT_TRUE(c.completes) << "the second stall must end the run";
+        } catch (const ReportedError& e) {
+            EXPECT_FALSE(c.completes) << "the run ended: " << narrow(e.message);
+            EXPECT_EQ(e.message, L"Download failed with exit code 18.");
         }
-        EXPECT_EQ(gets().size(), 3u);
+        const std::string kept = readBytes(destination + L"\\a.isa");
+        EXPECT_TRUE(kept == (c.completes ? bytes : bytes.substr(0, 1000))) << "kept " << kept.size() << " bytes";
+        EXPECT_EQ(gets().size(), c.gets);
+        const std::string log = logText().substr(logBefore);
+        EXPECT_EQ(count(log, "Download of a.isa did not progress, retrying once\r\n"), c.stalls);
+        EXPECT_EQ(count(log, "Partial file download current size 1000 of total size 200000\r\n"), c.at1000);
+        EXPECT_EQ(count(log, "Partial file download current size 2000 of total size 200000\r\n"), c.at2000);
+        // The stalls are the server's answers: a run that never reached it ends with a code of its own.
+        EXPECT_EQ(count(log, "Download exit code was 18\r\n"), c.code18);
     }
-    const std::string log = logText();
-    EXPECT_EQ(count(log, "Download of a.isa did not progress, retrying once\r\n"), 2u);
-    EXPECT_EQ(count(log, "Partial file download current size 1000 of total size 200000\r\n"), 5u);
-    // The three stalls are the server's answers: a run that never reached it ends with a code of its own.
-    EXPECT_EQ(count(log, "Download exit code was 18\r\n"), 3u);
 }
 
 TEST_F(DownloadLoopTest, MissingArchiveEndsWithCode22AfterTheStallRule) {
+    const auto bound = allowGets(3);
     serveArchive(100);
     const std::unique_ptr<LoopRuntime> loop = runtime();
     loop->isServerAlive(versionUrl());
@@ -326,6 +380,7 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
         version = uniqueVersion(L"9.1.");
         DeleteFileW((destination + L"\\a.isa").c_str());
         DownloadRuntime::serverChecked = false;
+        const auto bound = allowGets(3);
         const std::string bytes = serveArchive(70000);
         const std::wstring expected = upperCase ? upper(wide(sha256Hex(bytes))) : std::wstring(64, L'0');
         ChecksumPauseWatch watch(run.logPath, destination);
@@ -351,6 +406,7 @@ TEST_F(DownloadLoopTest, ChecksumThatNeverMatchesEndsTheRunAfterThreeDownloads) 
 }
 
 TEST_F(DownloadLoopTest, FileAtItsSizeWithACurlErrorCountsWhenTheChecksumMatches) {
+    const auto bound = allowGets(1);
     // The server promises more bytes than the file has: curl ends with 18 after the whole file.
     const std::string bytes = serveArchive(120000, "overlong 5\n");
     download(bytes, wide(sha256Hex(bytes)));
@@ -363,6 +419,7 @@ TEST_F(DownloadLoopTest, FileAtItsSizeWithACurlErrorCountsWhenTheChecksumMatches
 }
 
 TEST_F(DownloadLoopTest, EmptyFileEveryTimeCountsAStallAtTheFirstRunAndEndsTheRunAtTheSecond) {
+    const auto bound = allowGets(2);
     // The recorded size starts at 0, so the first empty file already did not progress.
     server.serve(version, L"size", "placeholder\n");
     server.serve(version, L"a.isa", "");
@@ -385,6 +442,7 @@ TEST_F(DownloadLoopTest, EmptyFileEveryTimeCountsAStallAtTheFirstRunAndEndsTheRu
 }
 
 TEST_F(DownloadLoopTest, FileLargerThanExpectedIsCompleteWhenTheDigestOfTheWholeFileMatches) {
+    const auto bound = allowGets(1);
     // A loop that waited for the exact size, or cut the file to it, would never match this digest.
     const std::string bytes = serveArchive(9000);
     const std::unique_ptr<LoopRuntime> loop = runtime();
@@ -400,6 +458,7 @@ TEST_F(DownloadLoopTest, FileLargerThanExpectedIsCompleteWhenTheDigestOfTheWhole
 }
 
 TEST_F(DownloadLoopTest, OptionsReachCurlUnchanged) {
+    const auto bound = allowGets(2);
     // -L: both requests are redirected once; -R: the file takes the server's time; "-o NUL":
     // the probe writes no file; "#1": the archive lands under its own name.
     server.serve(version, L"size", "placeholder\n", "redirect\n");
@@ -437,6 +496,7 @@ TEST_F(DownloadLoopTest, OptionsReachCurlUnchanged) {
 }
 
 TEST_F(DownloadLoopTest, PlantedCurlBesideTheProgramNeverRuns) {
+    const auto bound = allowGets(1);
     // A curl.exe in the program's folder and in the working folder, where the search path begins.
     const std::wstring planted = programBesideTests(L"download_planted_curl.exe");
     const std::vector<std::wstring> plants = {programBesideTests(L"curl.exe"), run.env.appFolder + L"\\curl.exe"};
@@ -500,6 +560,7 @@ TEST_F(DownloadTimeLimitTest, SilentServerFailsTheProbeAfterTheConnectTimeout) {
 }
 
 TEST_F(DownloadTimeLimitTest, SilentTransferIsResumedWhenTheServerRecovers) {
+    const auto bound = allowGets(2);
     // The server keeps the connection open without sending for 150 s, longer than curl's minute.
     const std::string bytes = serveArchive(300000, "hang 100000\nok\n");
     timed([&] { download(bytes, wide(sha256Hex(bytes))); });
@@ -521,6 +582,7 @@ TEST_F(DownloadTimeLimitTest, SilentTransferIsResumedWhenTheServerRecovers) {
 }
 
 TEST_F(DownloadTimeLimitTest, SilentTransferEndsTheRunByTheStallRuleWhenTheServerDoesNotRecover) {
+    const auto bound = allowGets(3);
     // After the silent minute the server still sends no byte of the file.
     const std::string bytes = serveArchive(300000, "hang 100000\nstall\nstall\n");
     try {

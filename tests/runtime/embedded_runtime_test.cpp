@@ -36,6 +36,7 @@ const std::wstring rebootPendingKey =
 const std::wstring rebootRequiredKey =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
 constexpr DWORD dotNet48 = 528040;
+constexpr wchar_t questionTitle[] = L"Windows Update Pending Restart";
 
 std::wstring vcKey(const std::wstring& version) {
     return L"SOFTWARE\\Microsoft\\VisualStudio\\" + version + L"\\VC\\Runtimes\\x64";
@@ -295,10 +296,12 @@ TEST_F(EmbeddedInstallTest, InstallerFolderThatCannotBeLockedStillRunsTheInstall
     ScopedEnvironmentVariable tmp(L"TMP", run.temp.path().c_str());
     ScopedEnvironmentVariable temp(L"TEMP", run.temp.path().c_str());
     ASSERT_EQ(prerequisitesFolder(), run.temp / L"Runtime_Library_Installer");
-    EmbeddedRuntime runtime(run.env, run.info);
-    auto worker = std::async(std::launch::async, [&] { runtime.installPrerequisites(); });
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "waits for a lock for ever";
-    worker.get();
+    // A lock that gives up shows the progress at most twice, the step once more for the installer.
+    BoundedProgress progress(3);
+    SetupEnv env = run.env;
+    env.progress = &progress;
+    EmbeddedRuntime runtime(env, run.info);
+    std::async(std::launch::async, [&] { runtime.installPrerequisites(); }).get();
     EXPECT_EQ(installerRuns().size(), 1u);
     bool logged = false;
     for (const std::string& line : run.logMessages())
@@ -356,14 +359,14 @@ TEST_F(EmbeddedInstallTest, RestartAnsweredOnTheMainThreadIsNotAskedOnTheWorker)
     ASSERT_TRUE(createMachineKey(RegistryView::native, rebootPendingKey));
     setDotNet(false);
     // The folder preparation asks on the main thread first.
-    auto answer = answerDialog(GetCurrentThreadId(), L"Windows Update Pending Restart", L"Continue");
+    auto answer = answerDialog(GetCurrentThreadId(), questionTitle, L"Continue");
     askAboutReboot(run.env.instance, run.logger);
     ASSERT_FALSE(answer.get().empty());
 
     EmbeddedRuntime runtime(run.env, run.info);
-    auto worker = std::async(std::launch::async, [&] { runtime.installPrerequisites(); });
-    EXPECT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the question came again";
-    worker.get();
+    const DialogGuard again(questionTitle, L"Continue");
+    std::async(std::launch::async, [&] { runtime.installPrerequisites(); }).get();
+    EXPECT_EQ(again.answered(), 0) << "the question came again";
     EXPECT_EQ(installerRuns().size(), 1u);
 }
 
@@ -377,7 +380,7 @@ TEST_F(EmbeddedInstallTest, RestartPendingAskedOnTheWorkerExitEndsWithZero) {
         workerThread.set_value(GetCurrentThreadId());
         runtime.installPrerequisites();
     });
-    auto answer = answerDialog(workerThread.get_future().get(), L"Windows Update Pending Restart", L"Exit");
+    auto answer = answerDialog(workerThread.get_future().get(), questionTitle, L"Exit");
     EXPECT_FALSE(answer.get().empty());
     try {
         worker.get();
@@ -392,9 +395,9 @@ TEST_F(EmbeddedInstallTest, RestartPendingAskedOnTheWorkerExitEndsWithZero) {
 TEST_F(EmbeddedInstallTest, RestartPendingWithNothingMissingAsksNothing) {
     ASSERT_TRUE(createMachineKey(RegistryView::native, rebootPendingKey));
     EmbeddedRuntime runtime(run.env, run.info);
-    auto worker = std::async(std::launch::async, [&] { runtime.installPrerequisites(); });
-    EXPECT_EQ(worker.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "a question was shown";
-    worker.get();
+    const DialogGuard asked(questionTitle, L"Continue");
+    std::async(std::launch::async, [&] { runtime.installPrerequisites(); }).get();
+    EXPECT_EQ(asked.answered(), 0) << "a question was shown";
     EXPECT_TRUE(installerRuns().empty());
     EXPECT_FALSE(rebootQuestionAsked);
 }

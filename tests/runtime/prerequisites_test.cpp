@@ -13,6 +13,7 @@
 #include "core/text_conversion.h"
 #include "core/unique_handles.h"
 #include "runtime/prerequisites.h"
+#include "support/creation_failure.h"
 #include "support/dialog_answer.h"
 #include "support/file_io.h"
 #include "support/runtime_test_env.h"
@@ -250,9 +251,10 @@ TEST_F(RestartQuestionTest, ContinueIsRememberedAcrossThreads) {
                         L"If you continue without restarting, the application may not work."),
               texts.end());
 
-    // The worker's prerequisites step asks again: it must return at once, without a window.
-    auto worker = std::async(std::launch::async, [&] { askAboutReboot(run.env.instance, run.logger); });
-    EXPECT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // The worker's prerequisites step asks again: it must return without a window.
+    const DialogGuard again(questionTitle, L"Continue");
+    std::async(std::launch::async, [&] { askAboutReboot(run.env.instance, run.logger); }).get();
+    EXPECT_EQ(again.answered(), 0) << "asked again";
     EXPECT_FALSE(run.logHas("Canceled by user."));
 }
 
@@ -265,6 +267,21 @@ TEST_F(RestartQuestionTest, ExitEndsTheRunWithZero) {
         EXPECT_EQ(code, 0);
     }
     answer.get();
+    EXPECT_FALSE(rebootQuestionAsked);
+    EXPECT_TRUE(run.logHas("Canceled by user."));
+}
+
+TEST_F(RestartQuestionTest, AQuestionThatCannotBeShownCountsAsExit) {
+    const CreationFailure noDialog(1, CreationFailure::Of::dialogs);
+    // Answers the question should the refusal miss it, so that the test fails instead of waiting.
+    const DialogGuard shown(questionTitle, L"Continue");
+    try {
+        askAboutReboot(run.env.instance, run.logger);
+        ADD_FAILURE() << "the run goes on";
+    } catch (int code) {
+        EXPECT_EQ(code, 0);
+    }
+    EXPECT_EQ(shown.answered(), 0);
     EXPECT_FALSE(rebootQuestionAsked);
     EXPECT_TRUE(run.logHas("Canceled by user."));
 }

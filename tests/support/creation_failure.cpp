@@ -7,9 +7,15 @@
 namespace {
 
 int remaining = 0;
+CreationFailure::Of countedKind = CreationFailure::Of::windowsAndControls;
 HHOOK activeHook = nullptr;
 
+// The predefined dialog class, which arrives as its atom.
+constexpr ULONG_PTR dialogClassAtom = 0x8002;
+
 bool isCountedClass(const wchar_t* name) {
+    if (countedKind == CreationFailure::Of::dialogs)
+        return IS_INTRESOURCE(name) && reinterpret_cast<ULONG_PTR>(name) == dialogClassAtom;
     if (IS_INTRESOURCE(name)) return false;
     // The common controls 6 classes arrive with their version in front: "6.0...!Static".
     if (const wchar_t* bang = wcsrchr(name, L'!')) name = bang + 1;
@@ -28,8 +34,9 @@ LRESULT CALLBACK refuseCreation(int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-CreationFailure::CreationFailure(int nth) {
+CreationFailure::CreationFailure(int nth, Of counted) {
     remaining = nth;
+    countedKind = counted;
     hook_.reset(SetWindowsHookExW(WH_CBT, refuseCreation, nullptr, GetCurrentThreadId()));
     activeHook = hook_.get();
 }
@@ -39,4 +46,5 @@ CreationFailure::~CreationFailure() {
     hook_.reset();
     activeHook = nullptr;
     remaining = 0;
+    countedKind = Of::windowsAndControls;
 }

@@ -8,9 +8,13 @@
 
 class CreationFailure {
 public:
-    // Fails the nth (from 1) creation of a window of the launcher's class or of a standard
-    // control class on the calling thread; later creations (the failure box's) go through.
-    explicit CreationFailure(int nth);
+    // What the count runs over: windows of the launcher's class and of the standard control
+    // classes, or dialog boxes (a task dialog's or a message box's own window).
+    enum class Of { windowsAndControls, dialogs };
+
+    // Fails the nth (from 1) creation of such a window on the calling thread; later creations
+    // (the failure box's) go through.
+    explicit CreationFailure(int nth, Of counted = Of::windowsAndControls);
     ~CreationFailure();
     CreationFailure(const CreationFailure&) = delete;
     CreationFailure& operator=(const CreationFailure&) = delete;

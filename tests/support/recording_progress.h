@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,20 @@ public:
     int hides = 0;
     bool visible = false;
     std::function<void()> onHide;
+};
+
+// Ends a wait for a lock that would not end: every failed attempt shows the progress, and the
+// show after the most that the test allows throws, which unwinds the waiting thread.
+class BoundedProgress : public RecordingProgress {
+public:
+    explicit BoundedProgress(int mostShows) : mostShows_(mostShows) {}
+    void show() override {
+        RecordingProgress::show();
+        if (shows > mostShows_) throw std::runtime_error("shown more often than a wait that ends shows it");
+    }
+
+private:
+    int mostShows_;
 };
 
 }  // namespace testing_support

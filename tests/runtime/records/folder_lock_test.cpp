@@ -174,8 +174,9 @@ TEST_F(FolderLockTest, FailuresThatNoWaitingCuresEndTheWait) {
     struct Case {
         const char* what;
         std::wstring folder;
-        // One show per failed attempt that is waited for.
-        int atMostShows;
+        // One show per failed attempt that is waited for: an error other than a held lock ends
+        // the wait at its third attempt in a row, a missing folder at its first.
+        int shows;
     };
     const std::wstring aFile = temp / L"a file";
     writeBytes(aFile, "x");
@@ -185,17 +186,35 @@ TEST_F(FolderLockTest, FailuresThatNoWaitingCuresEndTheWait) {
     const Case cases[] = {
         {"missing folder", temp / L"missing", 0},
         {"a file in the folder's place", aFile, 0},
-        {"a folder named lockfile", lockIsFolder, 3},
+        {"a folder named lockfile", lockIsFolder, 2},
         // procfs refuses new files even to root.
-        {"a folder that cannot be written", L"Z:\\proc", 3},
+        {"a folder that cannot be written", L"Z:\\proc", 2},
     };
     for (const Case& c : cases) {
-        testing_support::RecordingProgress progress;
+        // One show more than expected still ends, so that the count below tells the fault.
+        testing_support::BoundedProgress progress(c.shows + 1);
         SetLastError(0);
         EXPECT_FALSE(acquireLockFile(c.folder, progress)) << c.what;
         EXPECT_NE(GetLastError(), 0u) << c.what;
-        EXPECT_LE(progress.shows, c.atMostShows) << c.what;
+        EXPECT_EQ(progress.shows, c.shows) << c.what;
         EXPECT_EQ(openLockFiles.count(c.folder), 0u) << c.what;
+    }
+}
+
+TEST_F(FolderLockTest, AnErrorThatPassesBeforeTheThirdAttemptIsWaitedOut) {
+    // A folder named lockfile refuses the open as a lasting error would, until it is removed
+    // inside the show of the first or the second failed attempt.
+    for (const int clearedAt : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "cleared at show " << clearedAt);
+        ASSERT_TRUE(CreateDirectoryW(lockFile.c_str(), nullptr));
+        TimedProgress progress;
+        progress.actAt = clearedAt;
+        progress.act = [&] { EXPECT_TRUE(RemoveDirectoryW(lockFile.c_str())); };
+        EXPECT_TRUE(acquireLockFile(folder, progress));
+        EXPECT_EQ(progress.shows, clearedAt);
+        EXPECT_EQ(openLockFiles.count(folder), 1u);
+        EXPECT_TRUE(exists(lockFile) && !isFolder(lockFile));
+        releaseLockFile(folder);
     }
 }
 
