@@ -241,6 +241,16 @@ TEST(TarReader, EntriesThatDoNotFitArePassedOverUnlessTheyWouldBeWritten) {
     EXPECT_EQ(log.find("Cannot extract entry " + entry + "l"), std::string::npos) << "a link is never written";
 }
 
+TEST(TarReader, FolderWhoseOutputPathHas255CharactersIsMadeAndOneMoreIsPassedOver) {
+    Extraction x;
+    const std::wstring dest = makeFolderOfLength(x.dir.path(), 250);
+    ASSERT_TRUE(isFolder(dest));
+    EXPECT_EQ(x.run(tarFolder("abcd/") + tarFolder("abcde/") + tarEnd(), {}, dest), 0);
+    EXPECT_EQ(listTree(dest), (Tree{{L"abcd\\", ""}}));
+    EXPECT_TRUE(contains(x.log(), "Skipping folder entry abcde: its output path of 256 characters is longer than 255."))
+        << x.log();
+}
+
 TEST(TarReader, SelectedFileThatCannotBeCreatedEndsTheReadingWithTheSystemsText) {
     // b.txt after the failing entry shows where the reading stopped.
     struct Case {
@@ -296,6 +306,13 @@ TEST(TarReader, FolderEntryThatIsNotThereAsAFolderEndsTheReadingWithTheSystemsTe
     };
     const DWORD refusedHere = CreateDirectoryW(L"Z:\\proc\\tamrix_refused", nullptr) ? 0 : GetLastError();
     ASSERT_NE(refusedHere, 0u);
+    // 155 bytes that are no UTF-8, one letter each: 310 bytes of UTF-8 for the host's file
+    // system, which takes a name of at most 255.
+    const std::string latin(155, '\xE9');
+    const DWORD tooLongHere = CreateDirectoryW((TempDir().path() + L"\\" + std::wstring(155, L'\u00E9')).c_str(), nullptr)
+                                  ? 0
+                                  : GetLastError();
+    ASSERT_NE(tooLongHere, 0u);
     const std::vector<Case> cases = {
         {"a file in place of the folder", tarFolder("./plugins/"), "./plugins", ERROR_ALREADY_EXISTS, true, L"plugins"},
         {"a file in place of the older form's folder", tarHeader("f/", 0, '0'), "f", ERROR_ALREADY_EXISTS, false, L"f"},
@@ -304,6 +321,8 @@ TEST(TarReader, FolderEntryThatIsNotThereAsAFolderEndsTheReadingWithTheSystemsTe
         // Wine runs as root: procfs refuses new folders even then (the error its own, not access denied).
         {"a place where the system makes no folder", tarFolder("tamrix_refused/"), "tamrix_refused", refusedHere, true, L"",
          L"Z:\\proc"},
+        {"a name the host cannot keep", tarHeader("", 0, '5', latin), narrow(std::wstring(155, L'\u00E9')), tooLongHere,
+         true, L""},
         {"a folder there already", tarFolder("./plugins/"), "", 0, false, L"plugins\\"},
         {"the older form over a folder there already", tarHeader("old/", 0, '0'), "", 0, false, L"old\\"},
     };
