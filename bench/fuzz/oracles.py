@@ -110,20 +110,12 @@ def _fold(name):
     return "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
 
 
-# Wine refuses some paths with an empty segment ("a//b") and makes others (".///a"); a case with
-# one is also judged as Windows resolves it, the two separators joined.
-_join_empty_segments = False
-
-
 def _components(entry):
     """The folders of an entry path as the system resolves it below the destination: "/" is a
-    separator, "." segments drop out, ".." goes up one, a segment ending in one dot loses it and
-    the last one its trailing dots and blanks. None when it climbs above, or when it holds an
-    empty segment before its last: Wine, unlike Windows, does not join two separators and
-    refuses such a path."""
+    separator, empty and "." segments drop out (two separators are one), ".." goes up one, a
+    segment ending in one dot loses it and the last one its trailing dots and blanks. None when
+    it climbs above."""
     segments = entry.split("/")
-    if "" in segments[:-1] and not _join_empty_segments:
-        return None
     out = []
     for at, segment in enumerate(segments):
         if at == len(segments) - 1:
@@ -334,20 +326,12 @@ def predict_untar(data, dest, names):
 def judge_untar(data, dest, names, result, logged, listing):
     """None when what untar gave (its result, the number of lines it logged, the listing of the
     destination) is one of the predicted outcomes, else what differs."""
-    global _join_empty_segments
-
     def matches(o):
         return o.result == result and o.listing == listing and (logged > 0 or not o.needs_log)
 
     outcomes = predict_untar(data, dest, names)
     if any(matches(o) for o in outcomes):
         return None
-    _join_empty_segments = True
-    try:
-        if any(matches(o) for o in predict_untar(data, dest, names)):
-            return None
-    finally:
-        _join_empty_segments = False
     # The closest prediction names the difference.
     best = min(outcomes, key=lambda o: (o.result != result, o.listing != listing))
     if best.result != result:
