@@ -330,6 +330,44 @@ def special_tar():
     return out.getvalue()
 
 
+# Path shapes: a handful of names, so that entries meet one another.
+SHAPE_NAMES = ["q", "Q", "sub", "f.txt"]
+SHAPE_SEPARATORS = ["/", "/", "//", "/./", "///"]
+
+
+def tar_entry(name, flag, data=b""):
+    """One ustar entry: its header with a right checksum, then its data in whole blocks."""
+    header = bytearray(512)
+    raw = name.encode()[:100]
+    header[0:len(raw)] = raw
+    header[100:108] = b"0000644\0"
+    header[108:116] = header[116:124] = b"0000000\0"
+    header[124:136] = b"%011o\0" % len(data)
+    header[136:148] = b"00000000000\0"
+    header[156] = ord(flag)
+    header[257:265] = b"ustar\x0000"
+    fix_tar_checksum(header, 0)
+    return bytes(header) + data + bytes(-len(data) % 512)
+
+
+def path_shapes_tar(r):
+    """A sound stream of a few entries over a handful of names: a file where a later folder entry
+    goes, a folder where a file goes, "//" and "/./" in paths whose parents have entries before
+    them, after them or none; folders as type "5" and as the older form, a file named with "/"."""
+    stream = b""
+    for _ in range(r.randint(2, 6)):
+        parts = [r.choice(SHAPE_NAMES) for _ in range(r.randint(1, 3))]
+        path = ("./" if r.random() < 0.5 else "") + parts[0]
+        for part in parts[1:]:
+            path += r.choice(SHAPE_SEPARATORS) + part
+        kind = r.choice(["folder", "folder", "file", "file", "older folder"])
+        if kind == "file":
+            stream += tar_entry(path, "0", b"%d\n" % len(stream))
+        else:
+            stream += tar_entry(path + r.choice(["/", "/", "//"]), "5" if kind == "folder" else "0")
+    return stream + bytes(1024)
+
+
 def packed_payload(build):
     """The tar stream that tools/pack-launcher writes into a ".dat" for a payload with non-ASCII names."""
     out = build / "fuzz" / "seeds"
@@ -405,7 +443,13 @@ def make_case(seed, index, seeds):
         if target == "tar":
             param |= r.randrange(4) << 16  # which names select the files
     if target == "tar":
-        data = mutate(r, r.choice(seeds["tar"]), Context("tar", seeds["tar"]), "tar")
+        if r.random() < 0.25:
+            # Made whole more often than damaged: what the shapes test is the folders.
+            data = path_shapes_tar(r)
+            if r.random() < 0.3:
+                data = mutate(r, data, Context("tar", seeds["tar"]), "tar")
+        else:
+            data = mutate(r, r.choice(seeds["tar"]), Context("tar", seeds["tar"]), "tar")
     elif target == "isa":
         if r.random() < 0.4:
             data = mutate(r, r.choice(seeds["isa"]), Context("isa", seeds["isa"]), "xz")

@@ -84,10 +84,12 @@ def refused_entry(entry):
     return entry.startswith("/") or any(refused_component(c) for c in entry.split("/") if c not in ("", "."))
 
 
-# What the reader does beside the component rule: a refusal, and a selected regular file that
-# cannot be created, end the reading with 1 and a log line.
+# What the reader does beside the component rule: a refusal, a selected regular file that
+# cannot be created, and a folder entry (or a selected file named like a folder) that is not
+# there as a folder once it was made, end the reading with 1 and a log line.
 REFUSAL_IS_LOGGED = True
 UNCREATABLE_FILE_ENDS_READING = True
+UNMADE_FOLDER_ENDS_READING = True
 
 
 def usable_version(version):
@@ -108,20 +110,12 @@ def _fold(name):
     return "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
 
 
-# Wine refuses some paths with an empty segment ("a//b") and makes others (".///a"); a case with
-# one is also judged as Windows resolves it, the two separators joined.
-_join_empty_segments = False
-
-
 def _components(entry):
     """The folders of an entry path as the system resolves it below the destination: "/" is a
-    separator, "." segments drop out, ".." goes up one, a segment ending in one dot loses it and
-    the last one its trailing dots and blanks. None when it climbs above, or when it holds an
-    empty segment before its last: Wine, unlike Windows, does not join two separators and
-    refuses such a path."""
+    separator, empty and "." segments drop out (two separators are one), ".." goes up one, a
+    segment ending in one dot loses it and the last one its trailing dots and blanks. None when
+    it climbs above."""
     segments = entry.split("/")
-    if "" in segments[:-1] and not _join_empty_segments:
-        return None
     out = []
     for at, segment in enumerate(segments):
         if at == len(segments) - 1:
@@ -164,6 +158,13 @@ class Destination:
         self.nodes[key] = [parent + (parts[-1],), content]
         return True
 
+    def is_folder(self, entry):
+        """The entry's path names a folder: the destination itself, or one made."""
+        parts = _components(entry)
+        if parts is None:
+            return False
+        return self._is_folder(tuple(_fold(p) for p in parts))
+
     def make_folder(self, entry):
         """CreateDirectoryW: False when the folder is there already or its parent is not."""
         place = self._place(entry)
@@ -203,6 +204,13 @@ def _with_parents(tree, entry, make):
         return result
     _make_folders(tree, entry[:entry.rindex("/")])
     return make(entry)
+
+
+def _made_folder(tree, entry):
+    """A folder entry: made with its parents' retry; true when it is there as a folder then,
+    made or there already (or when an unmade folder does not end the reading)."""
+    _with_parents(tree, entry, tree.make_folder)
+    return tree.is_folder(entry) or not UNMADE_FOLDER_ENDS_READING
 
 
 def _make_folders(tree, entry):
@@ -286,8 +294,8 @@ def predict_untar(data, dest, names):
         if flag == b"5":
             if entry.endswith("/"):
                 entry, path = entry[:-1], path[:-1]
-            if utf16_length(path) <= MAX_OUTPUT_PATH:
-                _with_parents(tree, entry, tree.make_folder)
+            if utf16_length(path) <= MAX_OUTPUT_PATH and not _made_folder(tree, entry):
+                return outcomes + [Outcome(1, tree, "folder %r not made" % entry, needs_log=True)]
             continue
         if not selected:
             at += (size + BLOCK - 1) // BLOCK * BLOCK
@@ -296,7 +304,8 @@ def predict_untar(data, dest, names):
             return outcomes + [Outcome(1, tree, "too long %r" % entry, needs_log=True)]
         if entry.endswith("/"):
             # A folder written as a file whose name ends in "/": the folder is made, no file.
-            _with_parents(tree, entry[:-1], tree.make_folder)
+            if not _made_folder(tree, entry[:-1]):
+                return outcomes + [Outcome(1, tree, "folder %r not made" % entry[:-1], needs_log=True)]
             at += (size + BLOCK - 1) // BLOCK * BLOCK
             continue
         key = _with_parents(tree, entry, tree.open_file)
@@ -317,20 +326,12 @@ def predict_untar(data, dest, names):
 def judge_untar(data, dest, names, result, logged, listing):
     """None when what untar gave (its result, the number of lines it logged, the listing of the
     destination) is one of the predicted outcomes, else what differs."""
-    global _join_empty_segments
-
     def matches(o):
         return o.result == result and o.listing == listing and (logged > 0 or not o.needs_log)
 
     outcomes = predict_untar(data, dest, names)
     if any(matches(o) for o in outcomes):
         return None
-    _join_empty_segments = True
-    try:
-        if any(matches(o) for o in predict_untar(data, dest, names)):
-            return None
-    finally:
-        _join_empty_segments = False
     # The closest prediction names the difference.
     best = min(outcomes, key=lambda o: (o.result != result, o.listing != listing))
     if best.result != result:

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <ostream>
 
+#include "core/file_helpers.h"
 #include "core/logger.h"
 #include "core/plain_name.h"
 #include "core/system_error_text.h"
@@ -61,7 +62,8 @@ tamrix::UniqueFile createFile(const wchar_t* path) {
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-// Calls make on the path; when that fails, makes the folders above its last "/" and tries once more.
+// Calls make on the path; when that fails, makes the folders above its last "/" and tries once
+// more. The path comes back as it was given.
 template <typename Make>
 auto withParentsRetry(wchar_t* path, Make make) {
     auto result = make(path);
@@ -69,7 +71,10 @@ auto withParentsRetry(wchar_t* path, Make make) {
     wchar_t* slash = std::wcsrchr(path, L'/');
     if (!slash) return result;
     *slash = L'\0';
+    // With an empty component ("a//b") the front part ends in "/", which the folder maker drops.
+    const bool frontEndsInSlash = slash > path && slash[-1] == L'/';
     createDirectoryRecursive(path);
+    if (frontEndsInSlash) slash[-1] = L'/';
     *slash = L'/';
     return make(path);
 }
@@ -165,9 +170,7 @@ TarEntryOutcome TarEntryWriter::makeFolderEntry() {
         logTooLong("Skipping folder entry ");
         return TarEntryOutcome::dataPassedOver;
     }
-    // A folder that cannot be made is passed over: a file below it then cannot be created.
-    makeFolderWithParents();
-    return TarEntryOutcome::dataPassedOver;
+    return makeFolderWithParents() ? TarEntryOutcome::dataPassedOver : TarEntryOutcome::failed;
 }
 
 TarEntryOutcome TarEntryWriter::createFileEntry() {
@@ -179,8 +182,7 @@ TarEntryOutcome TarEntryWriter::createFileEntry() {
     if (dropTrailingSlash()) {
         // Older tar programs wrote a folder as a file whose name ends in "/": the folder is
         // made, no file is written.
-        makeFolderWithParents();
-        return TarEntryOutcome::dataPassedOver;
+        return makeFolderWithParents() ? TarEntryOutcome::dataPassedOver : TarEntryOutcome::failed;
     }
     tamrix::UniqueFile file = withParentsRetry(path_.data(), createFile);
     // A file held open by another process, or a folder in its place: the set would be
@@ -208,7 +210,15 @@ bool TarEntryWriter::dropTrailingSlash() {
     return true;
 }
 
-bool TarEntryWriter::makeFolderWithParents() { return withParentsRetry(path_.data(), makeFolder); }
+bool TarEntryWriter::makeFolderWithParents() {
+    if (withParentsRetry(path_.data(), makeFolder)) return true;
+    const DWORD error = GetLastError();
+    // A folder that is there already is the entry made; a file in its place, or a folder the
+    // system refuses, would leave the files below it, or the set, incomplete.
+    if (folderExists(path_)) return true;
+    logFileFailure("Cannot create folder ", error);
+    return false;
+}
 
 void TarEntryWriter::logTooLong(const char* what) const {
     logLine(logger_, [&](std::ostream& out) {

@@ -47,8 +47,9 @@ private:
     TarEntryOutcome createFileEntry();
     // Drops one "/" that ends the entry's part of the output path; true when there was one.
     bool dropTrailingSlash();
-    // Makes the folder that the output path names, and its missing parents; false when it could
-    // not be made (an existing folder among those).
+    // Makes the folder that the output path names, and its missing parents; true when the path
+    // names a folder afterwards, made or there already. False (logged with the system's text)
+    // otherwise.
     bool makeFolderWithParents();
     void logTooLong(const char* what) const;
     void logFileFailure(const char* what, DWORD error) const;

@@ -21,12 +21,15 @@ class Logger;
 // - a selected regular file that cannot be created, after its missing folders were made once,
 //   (held open by another process, a folder in its place, a missing destination) (logged with
 //   the system's error text);
-// - a failed write of a selected file (logged with the system's error text).
+// - a failed write of a selected file (logged with the system's error text);
+// - a folder entry, whatever the names, or a selected regular file whose name ends in "/" (as
+//   older tar programs wrote folders), whose folder is not there as a folder once it and its
+//   missing parents were made (a file in its place, access denied, a name the system refuses)
+//   (logged with the system's error text). A folder that is there already is no failure.
 // Skipped, without effect on the result: unselected regular files, links, devices and FIFOs
 // (whatever their names, except the ".." rule above), and a folder entry whose path does not
-// fit (logged). A folder that cannot be made is passed over silently (a file below it then
-// cannot be created). A selected regular file whose name ends in "/" makes that folder and
-// writes no file.
+// fit (logged). A selected regular file whose name ends in "/" makes that folder and writes no
+// file.
 // Files written before a failure stay on disk. nameCount 0 selects every regular file;
 // otherwise a file is selected when one of the names occurs in its output path. Names are
 // decoded from UTF-8 when they are well-formed UTF-8, otherwise read one character per byte.

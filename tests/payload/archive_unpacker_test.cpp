@@ -224,6 +224,18 @@ TEST(ArchiveUnpacker, EntryNamedLikeTheTemporaryTarIsRefused) {
     EXPECT_TRUE(listTree(u.dest).empty());
 }
 
+TEST(ArchiveUnpacker, FileInPlaceOfAFolderEntryIsReported) {
+    // plugins.isa holds ./plugins/, an empty folder, then ./readme.txt.
+    Unpack u;
+    writeBytes(u.dest + L"\\plugins", "a file");
+    const std::wstring tar = u.dest + L"\\plugins.tar";
+    EXPECT_EQ(u.run(L"plugins.isa"), L"Failed to extract " + tar + L".");
+    const std::vector<std::string> log = u.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2], "Cannot create folder ./plugins: " + narrow(systemErrorText(ERROR_ALREADY_EXISTS)));
+    EXPECT_EQ(listTree(u.dest), (std::map<std::wstring, std::string>{{L"plugins", "a file"}}));
+}
+
 namespace {
 
 // A log whose file is a pipe that this test reads byte by byte. A pipe without buffer holds

@@ -1,6 +1,6 @@
 // The tar reader's limits as the real launcher meets them: a long "-tmpdir" for the help text,
-// a payload entry whose path does not fit the setup folder, and a runtime file that another
-// process holds open.
+// a payload entry whose path does not fit the setup folder, a runtime file that another process
+// holds open, and a file where a set's folder goes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include "support/held_file.h"
 #include "support/launch_fixture.h"
 #include "support/message_box_watcher.h"
+#include "support/process.h"
 #include "support/tar_builder.h"
 #include "support/temp_dir.h"
 #include "support/tree_listing.h"
@@ -72,6 +73,34 @@ TEST(PayloadLaunch, FolderEntryThatDoesNotFitIsPassedOverAndLogged) {
     EXPECT_FALSE(contains(log, "EXIT FAILURE")) << log;
 }
 
+namespace {
+
+// A run that fails in the unpack: exit code 4 after the reader's line and the unpacker's report
+// on the set's ".tar", no set recorded and no ".tar" left.
+void expectRunFailsAndRecordsNothing(Launcher& launcher, const std::string& readerLine, const std::wstring& tar) {
+    const std::wstring installedSets = launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat";
+    const LaunchResult failed = launcher.run({L"-terrorGui", L"off"});
+    ASSERT_FALSE(failed.timedOut);
+    EXPECT_EQ(failed.exitCode, 4u);
+    const std::string log = readText(launcher.logFile(failed.processId));
+    EXPECT_TRUE(contains(log, readerLine)) << log;
+    EXPECT_TRUE(contains(log, "EXIT FAILURE: Failed to extract " + narrow(tar) + ".")) << log;
+    EXPECT_FALSE(testing_support::exists(installedSets));
+    EXPECT_FALSE(testing_support::exists(tar));
+    DeleteFileW(launcher.logFile(failed.processId).c_str());
+}
+
+// The next run unpacks the sets again, records both and starts the application.
+void expectNextRunUnpacksAgain(Launcher& launcher) {
+    const LaunchResult second = launcher.run({L"-terrorGui", L"off"});
+    ASSERT_FALSE(second.timedOut);
+    ASSERT_EQ(second.exitCode, 0u) << readText(launcher.logFile(second.processId));
+    EXPECT_EQ(readText(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"), "core\r\nextras\r\n");
+    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
+}
+
+}  // namespace
+
 TEST(PayloadLaunch, RuntimeFileHeldOpenFailsTheRunRecordsNothingAndTheNextRunUnpacksAgain) {
     // An earlier run's application, or a scanner, keeps the old file open: it can be neither
     // written nor replaced. The set must not count as installed with the old file in place.
@@ -79,33 +108,44 @@ TEST(PayloadLaunch, RuntimeFileHeldOpenFailsTheRunRecordsNothingAndTheNextRunUnp
     launcher.writePayload(launcher.standardPayload());
     const std::wstring root = launcher.runtimeRoot();
     const std::wstring application = root + L"\\bin\\win64\\tamrixapplication.exe";
-    const std::wstring installedSets = root + L"\\uninstall\\isl\\isl.dat";
     ASSERT_TRUE(createDirectories(root + L"\\bin\\win64"));
     const std::string old(42, 'o');
     testing_support::writeBytes(application, old);
     {
         testing_support::HeldFile holder(application);
         ASSERT_TRUE(holder.held());
-        const LaunchResult failed = launcher.run({L"-terrorGui", L"off"});
-        ASSERT_FALSE(failed.timedOut);
-        EXPECT_EQ(failed.exitCode, 4u);
-        const std::string log = readText(launcher.logFile(failed.processId));
-        EXPECT_TRUE(contains(log, "Cannot create file ./bin/win64/tamrixapplication.exe: " +
-                                      narrow(systemErrorText(ERROR_SHARING_VIOLATION))))
-            << log;
-        EXPECT_TRUE(contains(log, "EXIT FAILURE: Failed to extract " + narrow(root) + "\\core.tar.")) << log;
-        EXPECT_FALSE(testing_support::exists(installedSets));
-        EXPECT_FALSE(testing_support::exists(root + L"\\core.tar"));
+        expectRunFailsAndRecordsNothing(launcher,
+                                        "Cannot create file ./bin/win64/tamrixapplication.exe: " +
+                                            narrow(systemErrorText(ERROR_SHARING_VIOLATION)),
+                                        root + L"\\core.tar");
         EXPECT_EQ(holder.release(), 0u);
-        DeleteFileW(launcher.logFile(failed.processId).c_str());
     }
     EXPECT_EQ(testing_support::readBytes(application), old);
 
-    const LaunchResult second = launcher.run({L"-terrorGui", L"off"});
-    ASSERT_FALSE(second.timedOut);
-    ASSERT_EQ(second.exitCode, 0u) << readText(launcher.logFile(second.processId));
+    expectNextRunUnpacksAgain(launcher);
     EXPECT_EQ(testing_support::readBytes(application),
               testing_support::readBytes(testing_support::programBesideTests(L"tamrixapplication.exe")));
-    EXPECT_EQ(readText(installedSets), "core\r\nextras\r\n");
-    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
+}
+
+TEST(PayloadLaunch, FileInPlaceOfAFolderEntryFailsTheRunRecordsNothingAndTheNextRunUnpacksAgain) {
+    // A damaged runtime folder: a file where the "extras" set has an empty folder (plugins.isa:
+    // ./plugins/, then ./readme.txt). The set must not count as installed without its folder.
+    Launcher launcher("7.2.0.12-file-in-place");
+    std::vector<testing_support::TarEntry> payload = launcher.standardPayload();
+    for (testing_support::TarEntry& entry : payload)
+        if (entry.name == "extras.isa")
+            entry.data = testing_support::readBytes(testing_support::programBesideTests(L"payload_fixtures\\plugins.isa"));
+    launcher.writePayload(payload);
+    const std::wstring root = launcher.runtimeRoot();
+    ASSERT_TRUE(createDirectories(root));
+    testing_support::writeBytes(root + L"\\plugins", "not a folder");
+
+    expectRunFailsAndRecordsNothing(
+        launcher, "Cannot create folder ./plugins: " + narrow(systemErrorText(ERROR_ALREADY_EXISTS)), root + L"\\extras.tar");
+    EXPECT_EQ(testing_support::readBytes(root + L"\\plugins"), "not a folder");
+
+    ASSERT_TRUE(DeleteFileW((root + L"\\plugins").c_str()));
+    expectNextRunUnpacksAgain(launcher);
+    EXPECT_TRUE(isFolder(root + L"\\plugins"));
+    EXPECT_EQ(testing_support::readBytes(root + L"\\readme.txt"), "beside the plug-ins\n");
 }

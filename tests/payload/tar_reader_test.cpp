@@ -241,6 +241,16 @@ TEST(TarReader, EntriesThatDoNotFitArePassedOverUnlessTheyWouldBeWritten) {
     EXPECT_EQ(log.find("Cannot extract entry " + entry + "l"), std::string::npos) << "a link is never written";
 }
 
+TEST(TarReader, FolderWhoseOutputPathHas255CharactersIsMadeAndOneMoreIsPassedOver) {
+    Extraction x;
+    const std::wstring dest = makeFolderOfLength(x.dir.path(), 250);
+    ASSERT_TRUE(isFolder(dest));
+    EXPECT_EQ(x.run(tarFolder("abcd/") + tarFolder("abcde/") + tarEnd(), {}, dest), 0);
+    EXPECT_EQ(listTree(dest), (Tree{{L"abcd\\", ""}}));
+    EXPECT_TRUE(contains(x.log(), "Skipping folder entry abcde: its output path of 256 characters is longer than 255."))
+        << x.log();
+}
+
 TEST(TarReader, SelectedFileThatCannotBeCreatedEndsTheReadingWithTheSystemsText) {
     // b.txt after the failing entry shows where the reading stopped.
     struct Case {
@@ -280,6 +290,94 @@ TEST(TarReader, SelectedFileThatCannotBeCreatedEndsTheReadingWithTheSystemsText)
         if (c.stream.starts_with(tarFolder("a.txt/"))) expected[L"a.txt\\"] = "";
         EXPECT_EQ(x.written(), expected) << c.what;
         EXPECT_FALSE(exists(dest + L"\\b.txt")) << c.what;
+    }
+}
+
+TEST(TarReader, FolderEntryThatIsNotThereAsAFolderEndsTheReadingWithTheSystemsText) {
+    // readme.txt after the folder entry shows where the reading stopped.
+    struct Case {
+        const char* what;
+        std::string stream;       // the entries before readme.txt
+        std::string entry;        // the folder as the log names it
+        DWORD error;              // 0: the folder is made, or is there already
+        bool failsUnselected;     // folder entries are made whatever the names select
+        std::wstring inPlace;     // made in the destination first: a file, or a folder ending in "\"
+        std::wstring dest = {};   // another destination than "out"
+    };
+    const DWORD refusedHere = CreateDirectoryW(L"Z:\\proc\\tamrix_refused", nullptr) ? 0 : GetLastError();
+    ASSERT_NE(refusedHere, 0u);
+    // 155 bytes that are no UTF-8, one letter each: 310 bytes of UTF-8 for the host's file
+    // system, which takes a name of at most 255.
+    const std::string latin(155, '\xE9');
+    const DWORD tooLongHere = CreateDirectoryW((TempDir().path() + L"\\" + std::wstring(155, L'\u00E9')).c_str(), nullptr)
+                                  ? 0
+                                  : GetLastError();
+    ASSERT_NE(tooLongHere, 0u);
+    const std::vector<Case> cases = {
+        {"a file in place of the folder", tarFolder("./plugins/"), "./plugins", ERROR_ALREADY_EXISTS, true, L"plugins"},
+        {"a file in place of the older form's folder", tarHeader("f/", 0, '0'), "f", ERROR_ALREADY_EXISTS, false, L"f"},
+        {"an earlier entry's file in its place", tarFile("p", "p") + tarFolder("p/"), "p", ERROR_ALREADY_EXISTS, false, L""},
+        {"a file in place of its parent", tarFolder("f/sub/"), "f/sub", ERROR_PATH_NOT_FOUND, true, L"f"},
+        // Wine runs as root: procfs refuses new folders even then (the error its own, not access denied).
+        {"a place where the system makes no folder", tarFolder("tamrix_refused/"), "tamrix_refused", refusedHere, true, L"",
+         L"Z:\\proc"},
+        {"a name the host cannot keep", tarHeader("", 0, '5', latin), narrow(std::wstring(155, L'\u00E9')), tooLongHere,
+         true, L""},
+        {"a folder there already", tarFolder("./plugins/"), "", 0, false, L"plugins\\"},
+        {"the older form over a folder there already", tarHeader("old/", 0, '0'), "", 0, false, L"old\\"},
+    };
+    for (const Case& c : cases) {
+        const std::string stream = c.stream + tarFile("./readme.txt", "r") + tarEnd();
+        const std::string logged = "Cannot create folder " + c.entry + ": " + narrow(systemErrorText(c.error));
+        for (const bool selected : {false, true}) {
+            const std::string label = std::string(c.what) + (selected ? ", selected" : ", nothing selected");
+            Extraction x;
+            const std::wstring dest = c.dest.empty() ? x.out : c.dest;
+            if (c.inPlace.ends_with(L"\\")) {
+                ASSERT_TRUE(CreateDirectoryW((x.out + L"\\" + c.inPlace).c_str(), nullptr)) << label;
+            } else if (!c.inPlace.empty()) {
+                writeBytes(x.out + L"\\" + c.inPlace, "in place");
+            }
+            const Tree before = x.written();
+            const bool fails = selected ? c.error != 0 : c.failsUnselected;
+
+            EXPECT_EQ(x.run(stream, selected ? std::vector<const wchar_t*>{} : std::vector{L"nothing-matches"}, dest),
+                      fails ? 1 : 0)
+                << label;
+            EXPECT_EQ(contains(x.log(), "Cannot create folder"), fails) << label << "\n" << x.log();
+            if (fails) {
+                EXPECT_TRUE(contains(x.log(), logged)) << label << "\n" << x.log();
+            }
+            if (!c.dest.empty()) continue;
+            Tree expected = before;
+            if (selected && c.stream.starts_with(tarFile("p", "p"))) expected[L"p"] = "p";
+            if (!selected && c.stream.starts_with(tarFile("p", "p"))) expected[L"p\\"] = "";
+            if (selected && !fails) expected[L"readme.txt"] = "r";
+            EXPECT_EQ(x.written(), expected) << label;
+        }
+    }
+}
+
+TEST(TarReader, EmptyAndDotComponentsMakeTheMissingParentsOfFoldersAndFiles) {
+    // No entry makes a parent first: the retry of the folder maker meets the "//" and "/./".
+    struct Case {
+        std::string stream;
+        Tree written;
+    };
+    const std::vector<Case> cases = {
+        {tarFolder("./q//sub/"), {{L"q\\", ""}, {L"q\\sub\\", ""}}},
+        {tarFolder("r/./sub/"), {{L"r\\", ""}, {L"r\\sub\\", ""}}},
+        {tarFolder("./e//f/.//g/"), {{L"e\\", ""}, {L"e\\f\\", ""}, {L"e\\f\\g\\", ""}}},
+        {tarHeader("m//n/", 0, '0'), {{L"m\\", ""}, {L"m\\n\\", ""}}},
+        {tarFile("a//b.txt", "b"), {{L"a\\", ""}, {L"a\\b.txt", "b"}}},
+        {tarFile("./c/./d.txt", "d"), {{L"c\\", ""}, {L"c\\d.txt", "d"}}},
+        {tarFile("h//i/./j//k.txt", "k"), {{L"h\\", ""}, {L"h\\i\\", ""}, {L"h\\i\\j\\", ""}, {L"h\\i\\j\\k.txt", "k"}}},
+    };
+    for (const Case& c : cases) {
+        Extraction x;
+        const std::string entry = c.stream.substr(0, c.stream.find('\0'));
+        EXPECT_EQ(x.run(c.stream + tarEnd()), 0) << entry << "\n" << x.log();
+        EXPECT_EQ(x.written(), c.written) << entry;
     }
 }
 
