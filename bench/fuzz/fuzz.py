@@ -625,8 +625,9 @@ def judge(target, data, kind, detail, seen):
             difference = "version %r %s, the plain-name rule %s it" % (
                 version, "accepted" if accepted else "refused", "refuses" if accepted else "accepts")
         for name in map(wide, fields.get("refused", [])):
-            if not oracles.refused_component(name):
-                difference = "set name %r refused, the plain-name rule accepts it" % name
+            # A set name is also the name of its ".isa" and ".tar" files (equally long).
+            if not (oracles.refused_component(name) or oracles.refused_component(name + ".isa")):
+                difference = "set name %r refused, the plain-name rule accepts it and its archive's" % name
     return ("unexpected", difference) if difference else (kind, detail)
 
 

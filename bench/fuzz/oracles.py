@@ -105,9 +105,18 @@ def utf16_length(text):
     return len(text.encode("utf-16-le", "surrogatepass")) // 2
 
 
+def _simple_upper(c):
+    # Unicode's simple upper case: the full one when that is one character, else the title case
+    # when that is one (a Greek letter with a subscript iota), else none. Surrogate pairs (beyond
+    # the Basic Multilingual Plane) have no case in the system's table.
+    if ord(c) > 0xFFFF:
+        return c
+    return next((m for m in (c.upper(), c.title()) if len(m) == 1), c)
+
+
 def _fold(name):
-    # The system compares names without regard to case, one character at a time.
-    return "".join(c.upper() if len(c.upper()) == 1 else c for c in name)
+    # The system compares names without regard to case, one UTF-16 unit at a time.
+    return "".join(map(_simple_upper, name))
 
 
 def _components(entry):
