@@ -402,4 +402,14 @@ TEST_F(EmbeddedInstallTest, RestartPendingWithNothingMissingAsksNothing) {
     EXPECT_FALSE(rebootQuestionAsked);
 }
 
+// Each VC library at exactly its lowest accepted version counts as installed: nothing runs.
+TEST_F(EmbeddedInstallTest, VcRuntimesAtTheirLowestVersionsCountAsInstalled) {
+    registerVc(RegistryView::native, L"11.0", {11, 0, 50727, 1});
+    registerVc(RegistryView::native, L"14.0", {14, 12, 25810, 0});
+    CadEmbeddedRuntime runtime(run.env, run.info);
+    runtime.installPrerequisites();
+    EXPECT_TRUE(installerRuns().empty());
+    EXPECT_FALSE(exists(cadDat()));
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {
         {("v1\r\nbase 1 2 300 " + d1 + "\r\next\t7\t-8\t5000000000\t" + d2 + "\r\n"),
          {{L"base.isa", 300}, {L"ext.isa", 5000000000LL}},
          {{L"base.isa", w1}, {L"ext.isa", w2}}},
+        {("v1\va\f1\v2\f3 " + d1), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
         // A later record of a name replaces the earlier one.
         {("v1 a 1 2 3 " + d1 + " a 1 2 4 " + d2), {{L"a.isa", 4}}, {{L"a.isa", w2}}},
         // Cut short after the size field: dropped.
@@ -42,6 +43,10 @@ TEST(SizeFile, ReadsRecordsUntilOneCannotBeReadWhole) {
         // A number that does not fit its type ends the reading too.
         {("v1 a 99999999999 2 3 " + d1), {}, {}},
         {("v1 a 1 2 99999999999999999999 " + d1), {}, {}},
+        // The largest value of each type, and the smallest of the signed one, still fit; one more does not.
+        {("v1 a 4294967295 -9223372036854775808 9223372036854775807 " + d1 + " b 1 2 9223372036854775808 " + d2),
+         {{L"a.isa", 9223372036854775807LL}},
+         {{L"a.isa", w1}}},
         // A minus belongs to the signed field only: "-1" is no value of the unsigned one.
         {("v1 a 1 2 3 " + d1 + " b -1 2 3 " + d2), {{L"a.isa", 3}}, {{L"a.isa", w1}}},
         // Only blanks, tabs and line ends separate: bytes 0xA0 and 0x85 are part of a token.

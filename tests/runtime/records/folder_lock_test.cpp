@@ -218,4 +218,35 @@ TEST_F(FolderLockTest, AnErrorThatPassesBeforeTheThirdAttemptIsWaitedOut) {
     }
 }
 
+// Failures other than a held lock end the wait only when they come in a row: a held lock between
+// two of them starts their count again.
+TEST_F(FolderLockTest, AHeldLockBetweenOtherFailuresStartsTheirCountAgain) {
+    struct SteppedProgress : testing_support::RecordingProgress {
+        std::function<void(int)> step;
+        void show() override {
+            RecordingProgress::show();
+            step(shows);
+        }
+    } progress;
+    // Attempt 1: a folder in the lock file's place; 2: the lock held; 3 and 4: the folder again; 5: free.
+    tamrix::UniqueFile held;
+    CreateDirectoryW(lockFile.c_str(), nullptr);
+    progress.step = [&](int show) {
+        if (show == 1) {
+            RemoveDirectoryW(lockFile.c_str());
+            held.reset(CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+            ASSERT_TRUE(held.valid());
+        } else if (show == 2) {
+            held.reset();
+            DeleteFileW(lockFile.c_str());
+            CreateDirectoryW(lockFile.c_str(), nullptr);
+        } else if (show == 4) {
+            RemoveDirectoryW(lockFile.c_str());
+        }
+    };
+    EXPECT_TRUE(acquireLockFile(folder, progress));
+    EXPECT_EQ(progress.shows, 4);
+    EXPECT_EQ(openLockFiles.count(folder), 1u);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "support/registry_fixture.h"
 
@@ -22,6 +24,8 @@ constexpr RegistryView bothViews[] = {RegistryView::native, RegistryView::wow32}
 constexpr wchar_t dotNetKey[] = L"SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full";
 constexpr wchar_t servicingKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing";
 constexpr wchar_t updateKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update";
+// Listed after "RebootPending" and "RebootRequired", which the registry keeps in name order.
+constexpr wchar_t laterSibling[] = L"\\Zz tamrix test sibling";
 // Versions and key names of this test only, so that no other test reads them.
 constexpr wchar_t vcVersion[] = L"90.0";
 constexpr wchar_t vcKey[] = L"SOFTWARE\\Microsoft\\VisualStudio\\90.0\\VC\\Runtimes\\x64";
@@ -35,6 +39,14 @@ std::optional<DWORD> machineDword(RegistryView view, const std::wstring& path, c
     if (RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), name.c_str(), flags, nullptr, &value, &size) != ERROR_SUCCESS)
         return std::nullopt;
     return value;
+}
+
+// One build number written with more and more leading zeros: as many keys of one build as a
+// sort needs before it stops keeping equal keys in their order.
+std::vector<std::wstring> equalBuilds() {
+    std::vector<std::wstring> builds;
+    for (std::wstring build = L"5"; builds.size() < 40; build = L"0" + build) builds.push_back(build);
+    return builds;
 }
 
 class RegistryProbesTest : public ::testing::Test {
@@ -59,11 +71,15 @@ protected:
                 EXPECT_TRUE(deleteMachineTree(view, std::wstring(servicingKey) + name));
             for (const wchar_t* name : {L"\\RebootRequired", L"\\REBOOTREQUIRED"})
                 EXPECT_TRUE(deleteMachineTree(view, std::wstring(updateKey) + name));
+            for (const wchar_t* parent : {servicingKey, updateKey})
+                EXPECT_TRUE(deleteMachineTree(view, std::wstring(parent) + laterSibling));
         }
         for (RegistryView view : bothViews) {
             for (const wchar_t* build : {L"99", L"100", L"7", L"abc", L"99999999999", L"57x", L"900"})
                 EXPECT_TRUE(deleteMachineTree(view, runtimePrefix + std::wstring(build)));
             EXPECT_TRUE(deleteMachineTree(view, L"SOFTWARE\\TAMRIX\\TAMRIXRuntime93.2.2.500"));
+            for (const std::wstring& build : equalBuilds())
+                EXPECT_TRUE(deleteMachineTree(view, runtimePrefix + build));
         }
     }
 
@@ -165,6 +181,8 @@ TEST_F(RegistryProbesTest, RestartIsPendingWithEitherSubkeyInEitherView) {
         clean();
         const std::wstring parent = std::wstring(c.key) == L"\\RebootPending" ? servicingKey : updateKey;
         ASSERT_TRUE(createMachineKey(c.view, parent + c.key));
+        // Found among its siblings, not only as the last subkey listed.
+        ASSERT_TRUE(createMachineKey(c.view, parent + laterSibling));
         EXPECT_TRUE(isRebootPending()) << (c.view == RegistryView::native ? "native " : "32-bit ") << (c.key[7] == L'P' ? "RebootPending" : "RebootRequired");
     }
 }
@@ -209,6 +227,26 @@ TEST_F(RegistryProbesTest, NewestRootIsTheHighestBuildOfTheVersionPrefix) {
                                  L"D:\\32-bit view"));
     EXPECT_TRUE(findNewestRuntimeRootInRegistry(L"93.2.1.5", root));
     EXPECT_EQ(root, L"D:\\100");
+}
+
+TEST_F(RegistryProbesTest, OfKeysWithOneBuildTheLastListedIsTaken) {
+    for (const std::wstring& build : equalBuilds()) registerRuntime(build, L"D:\\" + build);
+    // The registry's own listing order decides, whatever it is.
+    const std::wstring prefix = std::wstring(runtimePrefix).substr(std::wstring(vendorKey).size() + 1);
+    std::wstring last;
+    const tamrix::UniqueRegKey vendor = openMachineKey(vendorKey, KEY_READ);
+    ASSERT_TRUE(vendor.valid());
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(vendor.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (std::wstring(name, length).starts_with(prefix)) last.assign(name, length);
+    }
+    ASSERT_EQ(last.substr(0, prefix.size()), prefix);
+
+    std::wstring root;
+    ASSERT_TRUE(findNewestRuntimeRootInRegistry(L"93.2.1.5", root));
+    EXPECT_EQ(root, L"D:\\" + last.substr(prefix.size()));
 }
 
 TEST_F(RegistryProbesTest, NewestCandidateWithoutRootGivesFalseAndAnEmptyRoot) {
