@@ -42,7 +42,9 @@ LRESULT CALLBACK countActivationChanges(int code, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-void expectKeysDoNothing(DWORD mainThread, HWND window, HWND focus, std::initializer_list<WPARAM> keys) {
+void expectKeysDoNothing(DWORD mainThread, HWND window, HWND focus, std::initializer_list<WPARAM> keys,
+                         const std::function<void()>& meanwhile) {
+    bool meanwhileRan = false;
     const tamrix::UniqueHook watch(SetWindowsHookExW(WH_CALLWNDPROC, countActivationChanges, nullptr, mainThread));
     ASSERT_TRUE(watch) << "the window's activation changes can be watched";
     for (WPARAM key : keys) {
@@ -58,6 +60,10 @@ void expectKeysDoNothing(DWORD mainThread, HWND window, HWND focus, std::initial
             const unsigned before = activationChanges;
             pressKey(focus, key);
             ASSERT_TRUE(waitForPostedMessages(mainThread));
+            if (meanwhile && !meanwhileRan) {
+                meanwhileRan = true;
+                meanwhile();
+            }
             focusAfter = focusOfThread(mainThread);
             activationChanged = activationChanges != before;
         }
