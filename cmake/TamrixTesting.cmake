@@ -1,6 +1,8 @@
 # tamrix_add_test(NAME SOURCES ... [LIBS ...] [TIMEOUT s] [LOCKS name...] [DEPENDS target...])
 # Builds one GoogleTest program with the launcher's resources (manifest, icon 129) and runs it
-# through Wine as one CTest test. LOCKS names shared state of the Wine prefix that the test
+# through Wine as one CTest test. TIMEOUT is the most seconds it may take: 60 unless given. A
+# test that needs longer names about three to four times its passing time under a full parallel
+# run, so that a loaded machine passes and a hung program ends in minutes, not in ten. LOCKS names shared state of the Wine prefix that the test
 # changes (for example "registry", "desktop"), so that CTest never runs two such tests at once.
 # DEPENDS names programs (stand-ins, the launcher) that must be built before the test runs.
 # Every such program fails when it ends in the middle of a test (tests/support's exit guard).
@@ -11,7 +13,7 @@ function(tamrix_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
+    set(T_TIMEOUT 60)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "TAMRIX_BUILD_DIR=${CMAKE_BINARY_DIR};TAMRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")

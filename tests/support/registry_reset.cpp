@@ -1,14 +1,17 @@
 // Puts the registry of the build tree's Wine prefix back to the state that the tests expect,
 // before any test runs: removes, in both views, every key and value that a test writes. A test
 // removes them itself when it ends, which a time-out, a crash or Ctrl-C skips, and the prefix is
-// kept from run to run. Prints what it removed; exit code 1 when something could not be removed.
+// kept from run to run. Prints what it removed and what it could not open or remove, and a last
+// line in any case; exit code 1 when something could not be opened or removed.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/system_error_text.h"
 #include "core/unique_handles.h"
 #include "runtime/download/download_base_url.h"
 #include "support/registry_fixture.h"
@@ -38,47 +41,79 @@ constexpr wchar_t runtimeKeyPrefix[] = L"TAMRIXRuntime";
 
 const char* viewName(RegistryView view) { return view == RegistryView::wow32 ? "32-bit" : "64-bit"; }
 
-tamrix::UniqueRegKey openKey(RegistryView view, const std::wstring& path, REGSAM access) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access | testing_support::viewFlag(view), &key) != ERROR_SUCCESS) return {};
-    return tamrix::UniqueRegKey(key);
-}
-
-std::vector<std::wstring> runtimeKeys(RegistryView view) {
-    std::vector<std::wstring> found;
-    const tamrix::UniqueRegKey vendor = openKey(view, vendorKey, KEY_READ);
-    if (!vendor) return found;
-    const size_t prefixLength = std::wcslen(runtimeKeyPrefix);
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD length = 256;
-        if (RegEnumKeyExW(vendor.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        if (length >= prefixLength && _wcsnicmp(name, runtimeKeyPrefix, prefixLength) == 0)
-            found.push_back(std::wstring(vendorKey) + L"\\" + name);
-    }
-    return found;
-}
-
+// A key that is absent is the state the tests expect; any other failure to open one is reported.
 class Reset {
 public:
+    tamrix::UniqueRegKey openKey(RegistryView view, const std::wstring& path, REGSAM access) {
+        HKEY key = nullptr;
+        const LONG opened =
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, access | testing_support::viewFlag(view), &key);
+        if (opened == ERROR_SUCCESS) return tamrix::UniqueRegKey(key);
+        if (opened != ERROR_FILE_NOT_FOUND) fail(L"cannot open", view, path, nullptr, opened);
+        return {};
+    }
+    std::vector<std::wstring> runtimeKeys(RegistryView view) {
+        std::vector<std::wstring> found;
+        const tamrix::UniqueRegKey vendor = openKey(view, vendorKey, KEY_READ);
+        if (!vendor) return found;
+        const size_t prefixLength = std::wcslen(runtimeKeyPrefix);
+        wchar_t name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = 256;
+            const LONG listed = RegEnumKeyExW(vendor.get(), i, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (listed == ERROR_NO_MORE_ITEMS) break;
+            if (listed != ERROR_SUCCESS) {
+                fail(L"cannot list the keys of", view, vendorKey, nullptr, listed);
+                break;
+            }
+            if (length >= prefixLength && _wcsnicmp(name, runtimeKeyPrefix, prefixLength) == 0)
+                found.push_back(std::wstring(vendorKey) + L"\\" + name);
+        }
+        return found;
+    }
     void removeKey(RegistryView view, const std::wstring& path) {
         if (!openKey(view, path, KEY_READ)) return;
-        report(testing_support::deleteMachineTree(view, path), view, path, nullptr);
+        if (testing_support::deleteMachineTree(view, path)) {
+            removed(view, path, nullptr);
+        } else {
+            fail(L"cannot remove the left-over", view, path, nullptr);
+        }
     }
     void removeValue(RegistryView view, const std::wstring& path, const wchar_t* value) {
         const tamrix::UniqueRegKey key = openKey(view, path, KEY_QUERY_VALUE | KEY_SET_VALUE);
         if (!key || RegQueryValueExW(key.get(), value, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) return;
-        report(RegDeleteValueW(key.get(), value) == ERROR_SUCCESS, view, path, value);
+        const LONG deleted = RegDeleteValueW(key.get(), value);
+        if (deleted == ERROR_SUCCESS) {
+            removed(view, path, value);
+        } else {
+            fail(L"cannot remove the left-over", view, path, value, deleted);
+        }
     }
-    bool failed() const { return failed_; }
+    // One last line, also when nothing was left over: a failed run without it never got this far.
+    int finish() const {
+        std::wprintf(L"registry_reset: %ls (%d left-overs removed)\n",
+                     failed_ ? L"FAILED, see above" : L"the registry is as the tests expect it", removed_);
+        std::fflush(stdout);
+        return failed_ ? 1 : 0;
+    }
 
 private:
-    void report(bool removed, RegistryView view, const std::wstring& path, const wchar_t* value) {
-        std::wprintf(L"%ls left over: HKLM\\%ls%ls%ls (%hs view)\n", removed ? L"removed" : L"CANNOT REMOVE", path.c_str(),
-                     value ? L" value " : L"", value ? value : L"", viewName(view));
-        failed_ = failed_ || !removed;
+    void removed(RegistryView view, const std::wstring& path, const wchar_t* value) {
+        ++removed_;
+        std::wprintf(L"removed left over: HKLM\\%ls%ls%ls (%hs view)\n", path.c_str(), value ? L" value " : L"",
+                     value ? value : L"", viewName(view));
+    }
+    // code is the call's result where it gives one.
+    void fail(const wchar_t* what, RegistryView view, const std::wstring& path, const wchar_t* value,
+              std::optional<LONG> code = std::nullopt) {
+        std::wprintf(L"registry_reset: %ls HKLM\\%ls%ls%ls (%hs view)", what, path.c_str(), value ? L" value " : L"",
+                     value ? value : L"", viewName(view));
+        if (code) std::wprintf(L": error %ld, %ls", *code, systemErrorText(static_cast<unsigned long>(*code)).c_str());
+        std::wprintf(L"\n");
+        failed_ = true;
     }
     bool failed_ = false;
+    int removed_ = 0;
 };
 
 }  // namespace
@@ -93,7 +128,7 @@ int wmain() {
                 reset.removeKey(view, written.key);
             }
         }
-        for (const std::wstring& key : runtimeKeys(view)) reset.removeKey(view, key);
+        for (const std::wstring& key : reset.runtimeKeys(view)) reset.removeKey(view, key);
     }
-    return reset.failed() ? 1 : 0;
+    return reset.finish();
 }

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 #include "box_watcher.h"
 #include "layout_check.h"
 #include "question_driver.h"
@@ -44,6 +46,12 @@ protected:
             steps(window);
         });
         return licenseAgreement.show(GetModuleHandleW(nullptr), file);
+    }
+
+    // Selects the accept radio button; true once "Agree" is enabled.
+    static bool selectAccept(HWND window) {
+        clickButton(GetDlgItem(window, controlid::acceptRadioId));
+        return waitUntil([&] { return IsWindowEnabled(GetDlgItem(window, controlid::agreeButtonId)) != FALSE; });
     }
 
     TempDir dir;
@@ -141,8 +149,7 @@ TEST_F(LicenseAgreementTest, EnterEscapeAndTabDoNothing) {
     showWith(dir / L"licence.txt", [&](HWND window) {
         HWND accept = GetDlgItem(window, controlid::acceptRadioId);
         HWND agree = GetDlgItem(window, controlid::agreeButtonId);
-        clickButton(accept);
-        ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(agree) != FALSE; }));
+        ASSERT_TRUE(selectAccept(window));
         // Dialog navigation would move the focus on with Tab, and Enter on "Agree" would press it.
         const DWORD mainThread = GetWindowThreadProcessId(window, nullptr);
         for (HWND focus : {window, accept, agree}) {
@@ -155,6 +162,34 @@ TEST_F(LicenseAgreementTest, EnterEscapeAndTabDoNothing) {
     });
     EXPECT_TRUE(agreeStillEnabled);
     EXPECT_TRUE(acceptStillChecked);
+}
+
+// Another program's window that comes up and goes while a key is handled takes the activation
+// and gives it back, and the focus with it to the window itself: the key must then be judged
+// again, not counted as having moved the focus.
+TEST_F(LicenseAgreementTest, KeysAreJudgedAgainWhenAnotherWindowTakesTheActivationMeanwhile) {
+    writeBytes(dir / L"licence.txt", "Terms\n");
+    showWith(dir / L"licence.txt", [&](HWND window) {
+        HWND agree = GetDlgItem(window, controlid::agreeButtonId);
+        ASSERT_TRUE(selectAccept(window));
+        const DWORD mainThread = GetWindowThreadProcessId(window, nullptr);
+        const auto anotherWindowComesAndGoes = [&] {
+            std::thread([] {
+                HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                             200, 100, nullptr, nullptr, nullptr, nullptr);
+                ASSERT_NE(other, nullptr);
+                DestroyWindow(other);
+            }).join();
+            // Given back: the window is active again and its default handling has set the focus.
+            ASSERT_TRUE(waitUntil([&] {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof(info);
+                return GetGUIThreadInfo(mainThread, &info) && info.hwndActive == window && info.hwndFocus != nullptr;
+            }));
+        };
+        expectKeysDoNothing(mainThread, window, agree, {VK_RETURN}, anotherWindowComesAndGoes);
+        endQuestionLoop(window);
+    });
 }
 
 TEST_F(LicenseAgreementTest, DisabledShowsNothing) {

@@ -26,5 +26,8 @@ void endQuestionLoop(HWND window);
 
 // From the person's thread: gives focus the keyboard focus, then presses each key on it as the
 // keyboard would deliver it and waits until the window's thread has handled it. Without dialog
-// navigation the focus stays where it was and the window stays open and usable.
-void expectKeysDoNothing(DWORD mainThread, HWND window, HWND focus, std::initializer_list<WPARAM> keys);
+// navigation the focus stays where it was and the window stays open and usable. meanwhile, when
+// given, runs once after the first key has been handled and before it is judged (what another
+// program does at that moment).
+void expectKeysDoNothing(DWORD mainThread, HWND window, HWND focus, std::initializer_list<WPARAM> keys,
+                         const std::function<void()>& meanwhile = {});

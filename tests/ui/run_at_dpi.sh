@@ -5,8 +5,8 @@
 # wineserver. Each program runs from a folder of its own with a copy of its ".dat" sibling, so
 # that tests which rewrite that file do not meet the 96-dpi run of the same program.
 #   run_at_dpi.sh BUILD_DIR DPI PROGRAM:GTEST_FILTER...
-# The programs' exit codes decide, and a skipped test fails the run; the others still run after a
-# failure.
+# The programs' exit codes decide; a skipped test, or a pattern of a filter that no test which ran
+# matches, fails the run. The others still run after a failure.
 set -u
 build=$1
 dpi=$2
@@ -70,14 +70,25 @@ for entry in "$@"; do
   wine "$work/$name/$name.exe" --gtest_filter="$filter" >"$log" 2>&1 &
   wait $! || status=1
   cat "$log"
-  # A filter that matches nothing, and a test that skips, pass without having looked at any window.
-  if grep -q "Running 0 tests" "$log"; then
-    echo "run_at_dpi: no test of $name matches $filter" >&2
-    status=1
-  fi
+  # A test that skips, and a pattern that matches nothing (a test renamed, while the filter's
+  # other patterns still run), pass without having looked at the window.
   if grep -q '^\[  SKIPPED \]' "$log"; then
     echo "run_at_dpi: a test of $name was skipped" >&2
     status=1
   fi
+  mapfile -t ran < <(sed -n 's/\r$//; s/^\[ RUN      \] //p' "$log")
+  # The patterns before a '-' name the tests to run; those after it, tests left out.
+  IFS=: read -r -a patterns <<<"${filter%%-*}"
+  for pattern in "${patterns[@]}"; do
+    matched=
+    for test in "${ran[@]}"; do
+      # shellcheck disable=SC2053  # the pattern is a glob, as GoogleTest's are
+      if [[ $test == $pattern ]]; then matched=1; break; fi
+    done
+    if [ -z "$matched" ]; then
+      echo "run_at_dpi: no test of $name that ran matches $pattern" >&2
+      status=1
+    fi
+  done
 done
 exit $status
