@@ -110,8 +110,10 @@ TEST(ArchiveUnpacker, RefusedArchivesFailToDecompress) {
           L"blocks_cut-block.isa", L"blocks_corrupt-block.isa", L"blocks_bad-check.isa"}) {
         Unpack u;
         EXPECT_EQ(u.run(name), L"Failed to decompress " + fixtures() + L"\\" + name + L".") << narrow(name);
-        ASSERT_EQ(u.log().size(), 1u) << narrow(name);
-        EXPECT_EQ(u.log()[0].rfind("Decompressing ", 0), 0u);
+        // Every case tells its own failure: the table goes on after one.
+        const std::vector<std::string> log = u.log();
+        EXPECT_EQ(log.size(), 1u) << narrow(name);
+        EXPECT_TRUE(!log.empty() && log[0].rfind("Decompressing ", 0) == 0) << narrow(name);
         EXPECT_TRUE(listTree(u.dest).empty()) << narrow(name) << ": the partial .tar stayed";
     }
 }
