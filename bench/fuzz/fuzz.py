@@ -409,8 +409,12 @@ def checked_tar_seeds(streams):
 
 def load_seeds(build):
     fixtures = build / "tests" / "payload_fixtures"
+    # The archives of several blocks (8 KiB each, sizes in every header) go through the threaded
+    # decoder; their mutations reach later block headers, the index and the blocks' sizes.
     isa_names = ["default", "crc32", "none", "arm", "second", "long_folder", "concat", "sha256", "x86",
-                 "dict128", "noend", "cut"]
+                 "dict128", "noend", "cut", "blocks_default", "blocks_crc32", "blocks_none", "blocks_arm",
+                 "blocks_sha256", "blocks_concat", "blocks_dict128", "blocks_dict256", "blocks_cut-block",
+                 "blocks_corrupt-block"]
     isa = [(fixtures / (n + ".isa")).read_bytes() for n in isa_names]
     tar = [(fixtures / "tree.tar").read_bytes(), special_tar(), packed_payload(build)]
     for name in ["second", "long_folder"]:
@@ -430,6 +434,19 @@ def load_seeds(build):
         "state": [(SEEDS / name).read_bytes() for name in STATE_FILES],
         "cmdline": [line.encode("utf-16-le") for line in (SEEDS / "cmdline.txt").read_text("utf-8").splitlines()],
     }
+
+
+XZ_CHECKS = {lzma.CHECK_CRC64: "crc64", lzma.CHECK_CRC32: "crc32", lzma.CHECK_NONE: "none",
+             lzma.CHECK_SHA256: "sha256"}
+
+
+def xz_in_blocks(data, check, filters, block_size):
+    """An xz stream of blocks of block_size bytes, each header with its sizes, made by the host's
+    xz (Python's lzma writes one block); the same for the same input."""
+    options = ["--check=" + XZ_CHECKS[check], "--block-size=%d" % block_size]
+    options += ["--arm" if f["id"] == lzma.FILTER_ARM else "--x86" for f in filters[:-1]]
+    options.append("--lzma2=preset=0")
+    return subprocess.run(["xz", "-T2", "-c", *options], input=data, stdout=subprocess.PIPE, check=True).stdout
 
 
 def make_case(seed, index, seeds):
@@ -461,7 +478,10 @@ def make_case(seed, index, seeds):
             filters = [{"id": lzma.FILTER_LZMA2, "preset": 0}]
             if r.random() < 0.1:
                 filters.insert(0, {"id": r.choice([lzma.FILTER_ARM, lzma.FILTER_X86])})
-            data = lzma.compress(tar, format=lzma.FORMAT_XZ, check=check, filters=filters)
+            if r.random() < 0.5:
+                data = lzma.compress(tar, format=lzma.FORMAT_XZ, check=check, filters=filters)
+            else:
+                data = xz_in_blocks(tar, check, filters, r.choice([512, 4096, 16384]))
     elif target == "state":
         param = r.randrange(len(STATE_FILES))
         data = mutate(r, seeds["state"][param], Context("state", [seeds["state"][param]]), "text")

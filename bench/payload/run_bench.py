@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Payload benchmark: unpacking a >= 300 MB runtime-like archive under Wine against the native
-`xz -dc | tar -x` pipeline and `xz -dc > /dev/null`, selective extraction from a >= 1 GiB payload
-against GNU tar, and the unpack's peak memory. Generated data stays under the build folder.
+"""Payload benchmark: unpacking a >= 300 MB runtime-like archive under Wine, packed in many blocks
+(`xz -T0`) and in one (`xz -T1`), against the native `xz -dc -T1 | tar -x` and `xz -dc -T0 | tar -x`
+pipelines and `xz -dc > /dev/null`, selective extraction from a >= 1 GiB payload against GNU tar,
+and the unpack's peak memory. Generated data stays under the build folder.
 
     bench/payload/run_bench.py [--build build/mingw] [--rounds 5]
 """
@@ -47,15 +48,20 @@ def fresh(folder):
 
 def prepare(data, bench_exe):
     runtime_tree = os.path.join(data, "runtime_tree")
-    archive = os.path.join(data, "runtime.isa")
-    if not os.path.exists(archive):
-        shutil.rmtree(runtime_tree, ignore_errors=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "make_tree.py"), "runtime", runtime_tree, "320"], check=True)
-        # xz's default preset, check and dictionary; -T0 only splits the stream into blocks.
+    archives = {}
+    # xz's default preset, check and dictionary; -T0 splits the stream into blocks that a
+    # threaded decoder can share out, -T1 writes one block.
+    for name, threads in (("runtime.isa", "-T0"), ("runtime_single.isa", "-T1")):
+        archive = os.path.join(data, name)
+        archives[name] = archive
+        if os.path.exists(archive):
+            continue
+        if not os.path.isdir(runtime_tree):
+            subprocess.run([sys.executable, os.path.join(HERE, "make_tree.py"), "runtime", runtime_tree, "320"], check=True)
         with open(archive + ".part", "wb") as out:
             tar = subprocess.Popen(["tar", "--format=ustar", "--sort=name", "-C", runtime_tree, "-cf", "-", "."],
                                    stdout=subprocess.PIPE)
-            subprocess.run(["xz", "-T0", "-c"], stdin=tar.stdout, stdout=out, check=True)
+            subprocess.run(["xz", threads, "-c"], stdin=tar.stdout, stdout=out, check=True)
             if tar.wait() != 0:
                 sys.exit("tar failed")
         os.replace(archive + ".part", archive)
@@ -66,7 +72,7 @@ def prepare(data, bench_exe):
         subprocess.run([sys.executable, os.path.join(HERE, "make_tree.py"), "payload", payload_tree, "1088"], check=True)
         subprocess.run([sys.executable, os.path.join(ROOT, "tools", "pack-launcher"), "--launcher", bench_exe,
                         "--payload", payload_tree, "--out", packed, "--dat"], check=True)
-    return archive, packed, os.path.join(data, "payload.dat")
+    return archives, packed, os.path.join(data, "payload.dat")
 
 
 def parse(output):
@@ -93,7 +99,7 @@ def main():
         sys.exit(f"build payload_bench first: cmake --build {build} --target payload_bench")
     data = os.path.join(build, "bench", "payload_data")
     os.makedirs(data, exist_ok=True)
-    archive, packed, dat = prepare(data, bench_exe)
+    archives, packed, dat = prepare(data, bench_exe)
     dest = os.path.join(data, "dest")
 
     env = dict(os.environ, WINEPREFIX=os.path.join(build, "wineprefix"), WINEDEBUG="-all")
@@ -102,20 +108,29 @@ def main():
                              stderr=subprocess.DEVNULL).returncode == 0
     try:
         timed([wine_run, bench_exe, "idle"], env=env)  # warm the prefix
-        rows = {k: [] for k in ("wine_unpack", "wine_unpack_inner", "native_pipeline", "xz_to_null",
-                                "wine_select", "wine_select_inner", "gnu_tar_select", "gnu_tar_select_noseek")}
-        peaks = []
+        kinds = {"runtime.isa": "multi", "runtime_single.isa": "single"}
+        rows = {}
+        for kind in kinds.values():
+            for k in ("wine_unpack", "wine_unpack_inner", "native_T1", "native_T0"):
+                rows[f"{kind}_{k}"] = []
+        for k in ("xz_to_null", "wine_select", "wine_select_inner", "gnu_tar_select", "gnu_tar_select_noseek"):
+            rows[k] = []
+        peaks = {kind: [] for kind in kinds.values()}
         idle = []
         for _ in range(args.rounds):
-            fresh(dest)
-            wall, out = timed(with_rss([wine_run, bench_exe, "unpack", win(data), "runtime.isa", win(dest)]), env=env)
-            inner, ws_kib, rss_kib = parse(out)
-            rows["wine_unpack"].append(wall)
-            rows["wine_unpack_inner"].append(inner)
-            peaks.append((ws_kib, rss_kib))
-            fresh(dest)
-            rows["native_pipeline"].append(timed(["sh", "-c", 'xz -dc "$0" | tar -xf - -C "$1"', archive, dest])[0])
-            rows["xz_to_null"].append(timed(["sh", "-c", 'xz -dc "$0" > /dev/null', archive])[0])
+            for name, kind in kinds.items():
+                archive = archives[name]
+                fresh(dest)
+                wall, out = timed(with_rss([wine_run, bench_exe, "unpack", win(data), name, win(dest)]), env=env)
+                inner, ws_kib, rss_kib = parse(out)
+                rows[f"{kind}_wine_unpack"].append(wall)
+                rows[f"{kind}_wine_unpack_inner"].append(inner)
+                peaks[kind].append((ws_kib, rss_kib))
+                for threads in ("T1", "T0"):
+                    fresh(dest)
+                    rows[f"{kind}_native_{threads}"].append(
+                        timed(["sh", "-c", f'xz -dc -{threads} "$0" | tar -xf - -C "$1"', archive, dest])[0])
+            rows["xz_to_null"].append(timed(["sh", "-c", 'xz -dc -T1 "$0" > /dev/null', archives["runtime.isa"]])[0])
             _, out = timed(with_rss([wine_run, bench_exe, "idle"]), env=env)
             idle.append(parse(out)[1:])
 
@@ -133,22 +148,28 @@ def main():
         shutil.rmtree(dest, ignore_errors=True)
 
     med = {k: statistics.median(v) for k, v in rows.items()}
-    size = os.path.getsize(archive)
-    print(f"archive {size / 1e6:.0f} MB compressed, payload {os.path.getsize(dat) / 2**30:.2f} GiB, "
-          f"{args.rounds} rounds, medians in seconds")
+    print(f"archives {os.path.getsize(archives['runtime.isa']) / 1e6:.0f} MB in many blocks, "
+          f"{os.path.getsize(archives['runtime_single.isa']) / 1e6:.0f} MB in one, "
+          f"payload {os.path.getsize(dat) / 2**30:.2f} GiB, {args.rounds} rounds, medians in seconds, "
+          f"{os.cpu_count()} cores, load {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     for k, v in med.items():
-        print(f"  {k:20s} {v:8.3f}   (all: {', '.join(f'{x:.3f}' for x in rows[k])})")
-    print(f"  unpack / native pipeline   {med['wine_unpack'] / med['native_pipeline']:.2f} "
-          f"(inner time {med['wine_unpack_inner'] / med['native_pipeline']:.2f})")
-    print(f"  unpack / xz to /dev/null   {med['wine_unpack'] / med['xz_to_null']:.2f}")
+        print(f"  {k:28s} {v:8.3f}   (all: {', '.join(f'{x:.3f}' for x in rows[k])})")
+    for kind in kinds.values():
+        unpack = med[f"{kind}_wine_unpack"]
+        print(f"  {kind}: unpack / native -T1 pipeline {unpack / med[f'{kind}_native_T1']:.2f}, "
+              f"/ native -T0 pipeline {unpack / med[f'{kind}_native_T0']:.2f} "
+              f"(inner time {med[f'{kind}_wine_unpack_inner'] / med[f'{kind}_native_T1']:.2f}, "
+              f"{med[f'{kind}_wine_unpack_inner'] / med[f'{kind}_native_T0']:.2f})")
     print(f"  selective / GNU tar        {med['wine_select'] / med['gnu_tar_select']:.3f} "
           f"(inner time {med['wine_select_inner'] / med['gnu_tar_select']:.3f})")
     print(f"  selective / GNU tar --no-seek {med['wine_select'] / med['gnu_tar_select_noseek']:.3f} "
           f"(inner time {med['wine_select_inner'] / med['gnu_tar_select_noseek']:.3f})")
-    ws = statistics.median(p[0] for p in peaks) - statistics.median(i[0] for i in idle)
-    rss = statistics.median(p[1] for p in peaks) - statistics.median(i[1] for i in idle)
-    print(f"  peak memory above idle: working set {ws / 1024:.1f} MiB, max RSS {rss / 1024:.1f} MiB "
-          f"(goal: dictionary 8 MiB + 16 MiB = 24 MiB)")
+    idle_ws = statistics.median(i[0] for i in idle)
+    idle_rss = statistics.median(i[1] for i in idle)
+    for kind in kinds.values():
+        ws = statistics.median(p[0] for p in peaks[kind]) - idle_ws
+        rss = statistics.median(p[1] for p in peaks[kind]) - idle_rss
+        print(f"  {kind}: peak memory above idle: working set {ws / 1024:.1f} MiB, max RSS {rss / 1024:.1f} MiB")
 
 if __name__ == "__main__":
     main()

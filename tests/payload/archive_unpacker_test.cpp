@@ -72,7 +72,9 @@ struct Unpack {
 
 TEST(ArchiveUnpacker, AcceptedArchivesAreUnpackedWithTheirLogLines) {
     const auto expected = listTree(fixtures() + L"\\tree");
-    for (const wchar_t* name : {L"default.isa", L"crc32.isa", L"none.isa", L"arm.isa", L"dict128.isa"}) {
+    for (const wchar_t* name : {L"default.isa", L"crc32.isa", L"none.isa", L"arm.isa", L"dict128.isa",
+                                L"blocks_default.isa", L"blocks_crc32.isa", L"blocks_none.isa", L"blocks_arm.isa",
+                                L"blocks_dict128.isa"}) {
         Unpack u;
         EXPECT_EQ(u.run(name), L"") << narrow(name);
         EXPECT_EQ(listTree(u.dest), expected) << narrow(name);  // no ".tar" either
@@ -99,20 +101,29 @@ TEST(ArchiveUnpacker, FolderEntryThatDoesNotFitIsPassedOverAndLogged) {
 TEST(ArchiveUnpacker, RefusedArchivesFailToDecompress) {
     // SHA-256 and the x86, ARM-Thumb and delta filters are not in the decoder; 192 and 256 MiB
     // dictionaries exceed its memory limit; a cut archive ends before its stream does; a block
-    // whose CRC64 or CRC32 does not match its data is corrupt.
-    for (const wchar_t* name : {L"sha256.isa", L"x86.isa", L"armthumb.isa", L"delta.isa", L"dict192.isa",
-                                L"dict256.isa", L"cut.isa", L"badcheck_default.isa", L"badcheck_crc32.isa"}) {
+    // whose CRC64 or CRC32 does not match its data is corrupt. The same in archives of several
+    // blocks, where the dictionaries, the damage and the cut are in the last block.
+    for (const wchar_t* name :
+         {L"sha256.isa", L"x86.isa", L"armthumb.isa", L"delta.isa", L"dict192.isa", L"dict256.isa", L"cut.isa",
+          L"badcheck_default.isa", L"badcheck_crc32.isa", L"blocks_sha256.isa", L"blocks_x86.isa",
+          L"blocks_armthumb.isa", L"blocks_delta.isa", L"blocks_dict192.isa", L"blocks_dict256.isa",
+          L"blocks_cut-block.isa", L"blocks_corrupt-block.isa", L"blocks_bad-check.isa"}) {
         Unpack u;
         EXPECT_EQ(u.run(name), L"Failed to decompress " + fixtures() + L"\\" + name + L".") << narrow(name);
-        ASSERT_EQ(u.log().size(), 1u) << narrow(name);
-        EXPECT_EQ(u.log()[0].rfind("Decompressing ", 0), 0u);
+        // Every case tells its own failure: the table goes on after one.
+        const std::vector<std::string> log = u.log();
+        EXPECT_EQ(log.size(), 1u) << narrow(name);
+        EXPECT_TRUE(!log.empty() && log[0].rfind("Decompressing ", 0) == 0) << narrow(name);
+        EXPECT_TRUE(listTree(u.dest).empty()) << narrow(name) << ": the partial .tar stayed";
     }
 }
 
 TEST(ArchiveUnpacker, OnlyTheFirstOfTwoStreamsIsUnpacked) {
-    Unpack u;
-    EXPECT_EQ(u.run(L"concat.isa"), L"");
-    EXPECT_EQ(listTree(u.dest), listTree(fixtures() + L"\\tree"));
+    for (const wchar_t* name : {L"concat.isa", L"blocks_concat.isa"}) {
+        Unpack u;
+        EXPECT_EQ(u.run(name), L"") << narrow(name);
+        EXPECT_EQ(listTree(u.dest), listTree(fixtures() + L"\\tree")) << narrow(name);
+    }
 }
 
 TEST(ArchiveUnpacker, TarWithoutEndBlockFailsAndLeavesNoTar) {
