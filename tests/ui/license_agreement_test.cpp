@@ -180,12 +180,11 @@ TEST_F(LicenseAgreementTest, KeysAreJudgedAgainWhenAnotherWindowTakesTheActivati
                 ASSERT_NE(other, nullptr);
                 DestroyWindow(other);
             }).join();
-            // Given back: the window is active again and its default handling has set the focus.
-            ASSERT_TRUE(waitUntil([&] {
-                GUITHREADINFO info{};
-                info.cbSize = sizeof(info);
-                return GetGUIThreadInfo(mainThread, &info) && info.hwndActive == window && info.hwndFocus != nullptr;
-            }));
+            // The activation changes reach the window's thread through its queue: once what was
+            // posted before now is handled, the key is judged after them. Where the activation
+            // goes next (back to the window, or to a window of another test program) is the
+            // system's choice; either way the key must be judged again.
+            ASSERT_TRUE(waitForPostedMessages(mainThread));
         };
         expectKeysDoNothing(mainThread, window, agree, {VK_RETURN}, anotherWindowComesAndGoes);
         endQuestionLoop(window);
