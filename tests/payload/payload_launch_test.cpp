@@ -24,6 +24,18 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A run without windows: a message box that came all the same is closed, so that the run ends
+// and the test fails on it instead of waiting for a person.
+LaunchResult runWithoutBoxes(Launcher& launcher) {
+    const LaunchResult started = launcher.start({L"-terrorGui", L"off"});
+    if (!started.started) return started;
+    const testing_support::MessageBoxWatcher boxes(started.processId);
+    const LaunchResult result = launcher.wait();
+    for (const testing_support::SeenMessageBox& box : boxes.boxes())
+        ADD_FAILURE() << "a message box came: " << narrow(box.caption) << ": " << narrow(box.text);
+    return result;
+}
+
 }  // namespace
 
 TEST(PayloadLaunch, HelpIntoAFolderThatLeavesNoRoomEndsWithTheErrorBoxAndFour) {
@@ -58,12 +70,12 @@ TEST(PayloadLaunch, FolderEntryThatDoesNotFitIsPassedOverAndLogged) {
                                 tarHeader(std::string(95, 'f') + "/", 0, '5', std::string(155, 'p')) +
                                     testing_support::makeTarStream(launcher.standardPayload()));
 
-    const LaunchResult result = launcher.run({L"-terrorGui", L"off"});
+    const LaunchResult result = runWithoutBoxes(launcher);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0u) << readText(launcher.logFile(result.processId));
     const std::wstring app = launcher.apps + L"\\applicationfolder_" + std::to_wstring(result.processId);
     EXPECT_TRUE(isFile(app + L"\\sample.zqm"));
-    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
+    EXPECT_EQ(launcher.applicationStarts(), 1u);
     // Every extraction passes over it: the first three files, the archives, the application's files.
     const std::string log = readText(app + L"\\runtimelog.log");
     const std::string skipped = "Skipping folder entry " + entry + ": its output path of ";
@@ -79,7 +91,7 @@ namespace {
 // on the set's ".tar", no set recorded and no ".tar" left.
 void expectRunFailsAndRecordsNothing(Launcher& launcher, const std::string& readerLine, const std::wstring& tar) {
     const std::wstring installedSets = launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat";
-    const LaunchResult failed = launcher.run({L"-terrorGui", L"off"});
+    const LaunchResult failed = runWithoutBoxes(launcher);
     ASSERT_FALSE(failed.timedOut);
     EXPECT_EQ(failed.exitCode, 4u);
     const std::string log = readText(launcher.logFile(failed.processId));
@@ -92,11 +104,11 @@ void expectRunFailsAndRecordsNothing(Launcher& launcher, const std::string& read
 
 // The next run unpacks the sets again, records both and starts the application.
 void expectNextRunUnpacksAgain(Launcher& launcher) {
-    const LaunchResult second = launcher.run({L"-terrorGui", L"off"});
+    const LaunchResult second = runWithoutBoxes(launcher);
     ASSERT_FALSE(second.timedOut);
     ASSERT_EQ(second.exitCode, 0u) << readText(launcher.logFile(second.processId));
     EXPECT_EQ(readText(launcher.runtimeRoot() + L"\\uninstall\\isl\\isl.dat"), "core\r\nextras\r\n");
-    EXPECT_EQ(testing_support::waitForStandInRecords(launcher.appRecord, 1).size(), 1u);
+    EXPECT_EQ(launcher.applicationStarts(), 1u);
 }
 
 }  // namespace

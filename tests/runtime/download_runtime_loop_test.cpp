@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <atomic>
 #include <memory>
 #include <random>
@@ -20,6 +18,7 @@
 #include "runtime/runtime_family.h"
 #include "support/download_test_server.h"
 #include "support/file_io.h"
+#include "support/get_bound.h"
 #include "support/process.h"
 #include "support/reported_error.h"
 #include "support/runtime_test_env.h"
@@ -120,41 +119,6 @@ private:
     std::wstring folder_;
     std::atomic<bool> stop_{false};
     std::vector<double> pauses_;
-    std::thread thread_;
-};
-
-// Ends this test program, with a line that says why, when the server has answered more GETs
-// for the version than the loop's rules allow: a loop that no longer ends would otherwise run
-// curl until CTest's time-out. Watches from a helper thread while it lives.
-class GetBound {
-public:
-    GetBound(const DownloadTestServer& server, std::wstring version, size_t most)
-        : thread_([this, &server, version = std::move(version), most] {
-              while (!stop_) {
-                  size_t gets = 0;
-                  for (const ServedRequest& r : server.requests(version)) gets += r.method == "GET";
-                  if (gets > most) {
-                      const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-                      std::fflush(stdout);
-                      std::fprintf(stderr, "%s.%s: the download loop fetched the archive %llu times, its rules allow %llu: "
-                                           "it does not end\n",
-                                   test ? test->test_suite_name() : "?", test ? test->name() : "?",
-                                   static_cast<unsigned long long>(gets), static_cast<unsigned long long>(most));
-                      std::fflush(stderr);
-                      std::_Exit(1);
-                  }
-                  Sleep(20);
-              }
-          }) {}
-    ~GetBound() {
-        stop_ = true;
-        thread_.join();
-    }
-    GetBound(const GetBound&) = delete;
-    GetBound& operator=(const GetBound&) = delete;
-
-private:
-    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 

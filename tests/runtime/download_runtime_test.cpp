@@ -11,6 +11,7 @@
 #include "runtime/runtime_family.h"
 #include "support/download_test_server.h"
 #include "support/file_io.h"
+#include "support/get_bound.h"
 #include "support/registry_fixture.h"
 #include "support/runtime_test_env.h"
 #include "support/sha256_oracle.h"
@@ -198,6 +199,7 @@ TEST_F(DownloadRuntimeTest, PayloadWithoutSizeExpectsNothingAndEveryChecksumFail
     writeLauncherWithEntries(launcherPath, {{"other.txt", "x"}});
     PayloadHandler payload(launcherPath, t.errors);
     TestableDownloadRuntime runtime(t.env, t.info);
+    const GetBound bound(server, t.info.version, 3);
     try {
         runtime.copyFilesTo(payload, {L"a.isa"}, t.temp.path());
         FAIL() << "the third failed checksum must end the run";

@@ -37,6 +37,7 @@ const std::wstring rebootRequiredKey =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired";
 constexpr DWORD dotNet48 = 528040;
 constexpr wchar_t questionTitle[] = L"Windows Update Pending Restart";
+constexpr wchar_t restartNoticeCaption[] = L"TAMRIX Information";
 
 std::wstring vcKey(const std::wstring& version) {
     return L"SOFTWARE\\Microsoft\\VisualStudio\\" + version + L"\\VC\\Runtimes\\x64";
@@ -123,6 +124,9 @@ protected:
         writePayload({});
     }
     ~EmbeddedInstallTest() override {
+        // A test that failed with the installer folder's lock still held would keep every later
+        // test waiting on it.
+        releaseLockFile(prerequisitesFolder());
         rebootQuestionAsked = false;
         clearVc();
         clearRebootPending();
@@ -179,7 +183,9 @@ TEST_F(EmbeddedInstallTest, UnpacksEveryPendingSetIntoTheRootAndRecordsIt) {
     EXPECT_EQ(run.progress.rangeMax, 5) << "the later range does not count";
     EXPECT_EQ(run.progress.position, 4);
     EXPECT_TRUE(installerRuns().empty());
+    const DialogGuard notice(restartNoticeCaption, L"OK");
     runtime.checkRestartRequired();
+    EXPECT_EQ(notice.answered(), 0) << "the restart notice came";
 }
 
 TEST_F(EmbeddedInstallTest, NothingPendingLeavesTheRangeToThePrerequisitesStep) {
@@ -240,9 +246,15 @@ TEST_F(EmbeddedInstallTest, CadRuntimeInstallsMissingVcRuntimesOnce) {
         DeleteFileW(record.c_str());
         DeleteFileW(cadDat().c_str());
 
-        CadEmbeddedRuntime runtime(run.env, run.info);
+        // A case whose lock waits shows the progress more often than the installer's one show.
+        BoundedProgress progress(1);
+        SetupEnv env = run.env;
+        env.progress = &progress;
+        CadEmbeddedRuntime runtime(env, run.info);
         runtime.installPrerequisites();
+        const DialogGuard notice(restartNoticeCaption, L"OK");
         runtime.checkRestartRequired();
+        EXPECT_EQ(notice.answered(), 0) << "the restart notice came";
 
         const auto runs = installerRuns();
         if (c.installs) {
@@ -326,7 +338,7 @@ TEST_F(EmbeddedInstallTest, RestartCodeShowsTheNoticeAndEndsWithZero) {
     }
     const auto boxes = watcher.boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, L"TAMRIX Information");
+    EXPECT_EQ(boxes[0].caption, restartNoticeCaption);
     EXPECT_EQ(boxes[0].text, L"A restart is required before running the application.");
     EXPECT_TRUE(boxes[0].errorIcon);
     EXPECT_EQ(boxes[0].buttons, 1);
