@@ -2,8 +2,9 @@
 # Builds one GoogleTest program with the launcher's resources (manifest, icon 129) and runs it
 # through Wine as one CTest test. TIMEOUT is the most seconds it may take: 60 unless given. A
 # test that needs longer names about three to four times its passing time under a full parallel
-# run, so that a loaded machine passes and a hung program ends in minutes, not in ten. LOCKS names shared state of the Wine prefix that the test
-# changes (for example "registry", "desktop"), so that CTest never runs two such tests at once.
+# run, so that a loaded machine passes and a hung program ends soon. LOCKS names shared state of
+# the Wine prefix that the test changes (for example "registry", "desktop"), so that CTest never
+# runs two such tests at once.
 # DEPENDS names programs (stand-ins, the launcher) that must be built before the test runs.
 # Every such program fails when it ends in the middle of a test (tests/support's exit guard).
 function(tamrix_add_test name)
